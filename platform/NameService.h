@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+// Lookup failure numbers the windows show after "Winsock Error ".
+enum LookupError : int {
+    LookupOk = 0,
+    LookupHostNotFound = 11001,
+    LookupTryAgain = 11002,
+    LookupNoRecovery = 11003,
+    LookupNoData = 11004,
+};
+
+struct HostLookup {
+    int error = LookupOk;
+    QString hostName;                   // canonical or reverse name
+    QList<std::uint32_t> addresses;     // IPv4, host byte order
+};
+
+// Forward (IPv4 only) and reverse lookups that never block the caller's thread. The callback
+// runs later on the caller's thread; not at all when its context object is gone.
+class NameService {
+public:
+    using Callback = std::function<void(const HostLookup &)>;
+    virtual ~NameService() = default;
+    virtual void lookupName(const QString &name, QObject *context, Callback done) = 0;
+    virtual void lookupAddress(std::uint32_t address, QObject *context, Callback done) = 0;
+};
+
+} // namespace platform
