@@ -18,7 +18,12 @@ public:
         m_answers.emplace_back(std::move(rows));
     }
     void queue(Answer answer) { m_answers.push_back(std::move(answer)); }
-    void fail(int code = 50) { queue(platform::Error{code, QStringLiteral("unsupported")}); }
+    // From now on every read fails.
+    void fail(int code = 50)
+    {
+        m_answers.clear();
+        queue(platform::Error{code, QStringLiteral("unsupported")});
+    }
 
     Answer read() override
     {

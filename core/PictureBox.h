@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/PictureSurface.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace core {
+
+// A widget to draw on that keeps its picture: drawing goes into an image the widget shows, so
+// a covered or resized window repaints without asking its owner.
+class PictureBox : public QWidget, public PictureSurface {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget *parent = nullptr);
+
+    bool autoRedraw() const override { return m_autoRedraw; }
+    void setAutoRedraw(bool on) override { m_autoRedraw = on; }
+    void clear() override;
+    int borderStyle() const override { return m_borderStyle; }
+    void setBorderStyle(int style);
+    int scaleMode() const override { return m_scaleMode; }
+    void setScaleMode(int mode) override { m_scaleMode = mode; }
+    QColor backColor() const override { return m_backColor; }
+    void setBackColor(const QColor &color) override;
+    double scaleWidth() const override;
+    double scaleHeight() const override;
+    void drawLine(QPointF from, QPointF to, const QColor &color) override;
+    void drawRectOutline(QPointF corner1, QPointF corner2, const QColor &color) override;
+
+    const QImage &image() const { return m_image; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QRect innerRect() const;
+    void ensureImage();
+
+    QImage m_image;
+    QColor m_backColor = Qt::white;
+    bool m_autoRedraw = false;
+    int m_borderStyle = BorderFixedSingle;
+    int m_scaleMode = ScaleTwips;
+};
+
+} // namespace core
