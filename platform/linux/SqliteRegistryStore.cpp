@@ -194,9 +194,11 @@ Status SqliteRegistryStore::open()
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
 
     // The write-ahead log lets readers go on while another program writes.
-    Statement journal(m_db, "PRAGMA journal_mode = WAL");
-    if (journal.step() != SQLITE_ROW ||
-        journal.text(0).toLower() != "wal")
+    const bool logged = [this] {
+        Statement journal(m_db, "PRAGMA journal_mode = WAL");
+        return journal.step() == SQLITE_ROW && journal.text(0).toLower() == "wal";
+    }();
+    if (!logged)
         return failure(QStringLiteral("Cannot use a write-ahead log for the registry"));
     if (!execute(m_db, "PRAGMA foreign_keys = ON"))
         return failure(QStringLiteral("Cannot set up the registry"));
@@ -286,6 +288,7 @@ RegistryCode SqliteRegistryStore::createKey(RegistryRoot root, const QString &pa
     if (select.step() != SQLITE_ROW)
         return RegIoFailed;
     const qint64 rowId = select.integer(0);
+    select.reset(); // an unfinished statement would keep the transaction from committing
     if (!transaction.commit())
         return RegIoFailed;
     key = addHandle(rowId, KeyAllAccess);
