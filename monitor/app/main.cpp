@@ -1,0 +1,37 @@
+#include "core/MessageBox.h"
+#include "monitor/frmBandwidth1.h"
+#include "platform/linux/NetlinkInterfaceTable.h"
+#include "platform/linux/QtSettingsStore.h"
+#include "platform/linux/SteadyClock.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    // Without a display Qt would abort with a long message; say it in one line instead.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "tellurate: no display; start it from a desktop session, or under a virtual one: "
+                             "xvfb-run -a tellurate\n");
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tellurate"));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(APP_VERSION_MAJOR).arg(APP_VERSION_MINOR).arg(APP_VERSION_PATCH));
+    core::setProgramTitle(QStringLiteral("Tellurate"));
+
+    platform::NetlinkInterfaceTable interfaces;
+    platform::QtSettingsStore settings;
+    platform::SteadyClock clock;
+
+    frmBandwidth1 window(interfaces, settings, clock);
+    window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
+                                           app.primaryScreen()->availableGeometry()));
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,316 @@
+#include "monitor/frmBandwidth1.h"
+
+#include "core/NumberPicture.h"
+#include "monitor/GraphScale.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+const QString kTotalPicture = QStringLiteral("###,###,###,###,##0 KB");
+const QString kSpeedPicture = QStringLiteral("###,###,###,###,#0.#0 Kb/S");
+
+QLabel *boxedValue(const QString &name)
+{
+    auto *label = new QLabel;
+    label->setObjectName(name);
+    label->setAccessibleDescription(name);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(150);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QLabel *named(QLabel *label, const QString &name)
+{
+    label->setObjectName(name);
+    label->setAccessibleDescription(name);
+    return label;
+}
+
+// The setting's leading number, rounded half away from zero; 0 when the text has none.
+int leadingNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*([-+]?(\d+\.?\d*|\.\d+)))"));
+    const auto match = number.match(text);
+    if (!match.hasMatch())
+        return 0;
+    const double value = std::round(match.captured(1).toDouble());
+    return int(std::clamp(value, -1e9, 1e9));
+}
+
+} // namespace
+
+frmBandwidth1::frmBandwidth1(platform::InterfaceTable &table, platform::SettingsStore &settings,
+                             platform::MonotonicClock &clock, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_clock(clock), m_reader(table),
+      m_fullScaleKBps(GraphScale::kMinimumKBps)
+{
+    setObjectName(QStringLiteral("frmBandwidth1"));
+    buildUi();
+
+    // Load: a graph of 100 zeros, the line graph bound to the picture box, the interface list.
+    m_series = QList<double>(core::clsLineGraph::kPoints, 0.0);
+    m_historyKBps = QList<double>(core::clsLineGraph::kPoints, 0.0);
+    m_graph.PictureBox = PIC1;
+    m_graph.DataCollection = &m_series;
+    m_graph.PicBackground = QColor(0, 0, 0);
+    m_graph.PicForeground = QColor(0, 255, 0);
+    m_graph.BorderColor = QColor(255, 0, 0);
+    m_graph.BorderSize = 0;
+    m_graph.GridColor = QColor(0, 128, 128);
+    m_graph.GridVisible = true;
+
+    fillConnectionList(*m_reader.Interfaces());
+    selectSavedEntry();
+    lblScale->setText(scaleText());
+    lblScale->adjustSize();
+
+    tmrUpdate.setObjectName(QStringLiteral("tmrUpdate"));
+    tmrUpdate.setInterval(100);
+    tmrUpdate.setSingleShot(true); // restarted at the end of each tick: ticks never overlap
+    connect(&tmrUpdate, &QTimer::timeout, this, &frmBandwidth1::pollTick);
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(2000);
+    connect(&Timer1, &QTimer::timeout, this, &frmBandwidth1::topSpeedReset);
+    tmrUpdate.start();
+    Timer1.start();
+}
+
+void frmBandwidth1::buildUi()
+{
+    setWindowTitle(QStringLiteral("Tellurate"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(8475 / kTwipsPerPixel, 6945 / kTwipsPerPixel);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Header: the program's title and the header links.
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("header"));
+    header->setAutoFillBackground(true);
+    header->setStyleSheet(QStringLiteral(
+        "#header { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0b2545, stop:1 #13315c); }"
+        "#header QLabel { color: white; }"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 8, 12, 8);
+    auto *title = new QLabel(QStringLiteral("Tellurate "));
+    title->setObjectName(QStringLiteral("lblProgramTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    headerRow->addWidget(title);
+    headerRow->addStretch();
+    m_headerLinks = new QHBoxLayout;
+    m_headerLinks->setSpacing(14);
+    headerRow->addLayout(m_headerLinks);
+    root->addWidget(header);
+
+    auto *topBarWidget = new QWidget;
+    topBarWidget->setObjectName(QStringLiteral("topBar"));
+    topBarWidget->setStyleSheet(QStringLiteral("#topBar { background: #dde6f0; border-bottom: 1px solid #b8c4d2; }"));
+    m_topBar = new QHBoxLayout(topBarWidget);
+    m_topBar->setContentsMargins(12, 4, 12, 4);
+    m_topBar->setSpacing(18);
+    m_topBar->addStretch();
+    root->addWidget(topBarWidget);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 8, 8);
+    root->addLayout(body, 1);
+
+    auto *sideBarWidget = new QWidget;
+    sideBarWidget->setObjectName(QStringLiteral("sideBar"));
+    sideBarWidget->setFixedWidth(150);
+    sideBarWidget->setStyleSheet(QStringLiteral("#sideBar { background: #eef2f7; border-right: 1px solid #c9d3df; }"));
+    m_sideBar = new QVBoxLayout(sideBarWidget);
+    m_sideBar->setContentsMargins(8, 10, 8, 10);
+    m_sideBar->setSpacing(8);
+    m_sideBar->addStretch();
+    body->addWidget(sideBarWidget);
+
+    auto *main = new QVBoxLayout;
+    main->setContentsMargins(10, 8, 0, 0);
+    body->addLayout(main, 1);
+
+    // Totals and current speeds.
+    auto *figures = new QGridLayout;
+    figures->setHorizontalSpacing(8);
+    lblRecv = boxedValue(QStringLiteral("lblRecv"));
+    lblSent = boxedValue(QStringLiteral("lblSent"));
+    lblDSpeed = boxedValue(QStringLiteral("lblDSpeed"));
+    lblUSpeed = boxedValue(QStringLiteral("lblUSpeed"));
+    figures->addWidget(lblRecv, 0, 0);
+    figures->addWidget(new QLabel(QStringLiteral(" Received bytes")), 0, 1);
+    figures->addWidget(lblDSpeed, 0, 2);
+    figures->addWidget(new QLabel(QStringLiteral(" Download speed")), 0, 3);
+    figures->addWidget(lblSent, 1, 0);
+    figures->addWidget(new QLabel(QStringLiteral(" Sent bytes")), 1, 1);
+    figures->addWidget(lblUSpeed, 1, 2);
+    figures->addWidget(new QLabel(QStringLiteral(" Upload speed")), 1, 3);
+    main->addLayout(figures);
+
+    auto *connection = new QHBoxLayout;
+    auto *caption = new QLabel(QStringLiteral(" Connection type :"));
+    caption->setObjectName(QStringLiteral("Label1"));
+    cboConnectionType = new QComboBox;
+    cboConnectionType->setObjectName(QStringLiteral("cboConnectionType"));
+    cboConnectionType->setAccessibleDescription(QStringLiteral("cboConnectionType"));
+    cboConnectionType->setAccessibleName(QStringLiteral("Connection type"));
+    cboConnectionType->setEditable(false);
+    cboConnectionType->setMinimumWidth(150);
+    caption->setBuddy(cboConnectionType);
+    lblType = named(new QLabel(QStringLiteral("TokenRing ")), QStringLiteral("lblType"));
+    QFont bold = lblType->font();
+    bold.setBold(true);
+    lblType->setFont(bold);
+    connection->addWidget(caption);
+    connection->addWidget(cboConnectionType);
+    connection->addWidget(lblType, 1);
+    main->addLayout(connection);
+
+    PIC1 = new core::PictureBox;
+    PIC1->setObjectName(QStringLiteral("PIC1"));
+    PIC1->setAccessibleDescription(QStringLiteral("PIC1"));
+    PIC1->setAccessibleName(QStringLiteral("Download speed graph"));
+    PIC1->setFixedSize(5685 / kTwipsPerPixel, 1750 / kTwipsPerPixel);
+    lblScale = new QLabel(PIC1);
+    lblScale->setObjectName(QStringLiteral("lblScale"));
+    lblScale->setAccessibleDescription(QStringLiteral("lblScale"));
+    lblScale->setStyleSheet(QStringLiteral("color: #7fd7d7; background: transparent; font-size: 8pt;"));
+    lblScale->move(4, 2);
+    main->addWidget(PIC1);
+
+    auto *speeds = new QGridLayout;
+    lblDownloadSpeedTop = named(new QLabel(QStringLiteral("Top download speed:")), QStringLiteral("lblDownloadSpeedTop"));
+    lblUploadSpeedTop = named(new QLabel(QStringLiteral("Top upload speed:")), QStringLiteral("lblUploadSpeedTop"));
+    lblDownloadSpeedAverage =
+        named(new QLabel(QStringLiteral("Average download speed:")), QStringLiteral("lblDownloadSpeedAverage"));
+    lblUploadSpeedAverage =
+        named(new QLabel(QStringLiteral("Average upload speed:")), QStringLiteral("lblUploadSpeedAverage"));
+    speeds->addWidget(lblDownloadSpeedTop, 0, 0);
+    speeds->addWidget(lblUploadSpeedTop, 0, 1);
+    speeds->addWidget(lblDownloadSpeedAverage, 1, 0);
+    speeds->addWidget(lblUploadSpeedAverage, 1, 1);
+    main->addLayout(speeds);
+    main->addStretch();
+}
+
+void frmBandwidth1::fillConnectionList(const CInterfaces &list)
+{
+    cboConnectionType->clear();
+    for (const auto &record : list)
+        cboConnectionType->addItem(record->InterfaceDescription + QLatin1Char(' '));
+}
+
+void frmBandwidth1::selectSavedEntry()
+{
+    const int n = leadingNumber(
+        m_settings.read(QStringLiteral("Tellurate"), QStringLiteral("Setting"), QStringLiteral("Connection"), QStringLiteral("0")));
+    const int count = cboConnectionType->count();
+    if (n + 1 > count)
+        cboConnectionType->setCurrentIndex(count > 0 ? 0 : -1);
+    else
+        cboConnectionType->setCurrentIndex(n >= 0 ? n : -1); // -1 and below: no selection
+}
+
+void frmBandwidth1::pollTick()
+{
+    tmrUpdate.stop();
+
+    const auto list = m_reader.Interfaces();
+    const int selected = cboConnectionType->currentIndex();
+    if (selected >= 0) {
+        if (const auto record = list->Item(selected + 1))
+            lblType->setText(record->InterfaceDescription + QLatin1Char(' '));
+    }
+
+    const std::int64_t received = m_reader.BytesReceived();
+    const std::int64_t sent = m_reader.BytesSent();
+    const bool valid = m_reader.lastReadOk() && list->Count() > 0;
+    const bool measured = m_meter.sample(valid, received, sent, m_clock.nowMicroseconds());
+
+    if (valid) {
+        lblRecv->setText(core::formatNumber(double(received) / 1024, kTotalPicture));
+        lblSent->setText(core::formatNumber(double(sent) / 1024, kTotalPicture));
+    }
+
+    lblDownloadSpeedTop->setText(QStringLiteral("Top download speed: ") +
+                                 core::formatNumber(m_meter.topDownload() / 1024, kSpeedPicture));
+    lblUploadSpeedTop->setText(QStringLiteral("Top upload speed: ") +
+                               core::formatNumber(m_meter.topUpload() / 1024, kSpeedPicture));
+    lblDownloadSpeedAverage->setText(QStringLiteral("Average download speed: ") +
+                                     core::formatNumber(m_meter.averageDownload() / 1024, kSpeedPicture));
+    lblUploadSpeedAverage->setText(QStringLiteral("Average upload speed: ") +
+                                   core::formatNumber(m_meter.averageUpload() / 1024, kSpeedPicture));
+    setWindowTitle(QStringList{lblDownloadSpeedTop->text(), lblUploadSpeedTop->text(),
+                               lblDownloadSpeedAverage->text(), lblUploadSpeedAverage->text()}
+                       .join(QStringLiteral("\r\n")));
+
+    appendGraphValue(m_meter.averageDownload() / 1024);
+    m_graph.Draw();
+
+    if (measured) {
+        const auto current = [](double bytesPerSecond) {
+            return bytesPerSecond / 1024 >= 1 ? core::formatNumber(bytesPerSecond / 1024, QStringLiteral("0.#0 KBS "))
+                                              : core::formatNumber(bytesPerSecond, QStringLiteral("0 BS "));
+        };
+        lblDSpeed->setText(current(m_meter.downloadSpeed()));
+        lblUSpeed->setText(current(m_meter.uploadSpeed()));
+    }
+
+    // The list follows the table: rebuilt, with the saved entry selected again, when the number of
+    // interfaces changes. The same read serves, so one tick costs one read of the table.
+    if (list->Count() != cboConnectionType->count()) {
+        fillConnectionList(*list);
+        selectSavedEntry();
+    }
+
+    tmrUpdate.start();
+}
+
+void frmBandwidth1::appendGraphValue(double averageKBps)
+{
+    m_historyKBps.push_back(averageKBps);
+    while (m_historyKBps.size() > core::clsLineGraph::kPoints)
+        m_historyKBps.removeFirst();
+
+    const double scale = GraphScale::fullScaleFor(*std::max_element(m_historyKBps.begin(), m_historyKBps.end()));
+    if (scale != m_fullScaleKBps) {
+        m_fullScaleKBps = scale;
+        m_series.clear();
+        for (double kBps : std::as_const(m_historyKBps))
+            m_series.push_back(GraphScale::plotValue(kBps, scale));
+    } else {
+        m_series.push_back(GraphScale::plotValue(averageKBps, scale));
+    }
+    if (lblScale->text() != scaleText()) {
+        lblScale->setText(scaleText());
+        lblScale->adjustSize();
+    }
+}
+
+QString frmBandwidth1::scaleText() const
+{
+    return core::formatNumber(m_fullScaleKBps, QStringLiteral("###,###,##0 KB/s"));
+}
+
+void frmBandwidth1::topSpeedReset()
+{
+    // Once a whole period passes without download growth the tops are kept for the rest of the run.
+    if (m_meter.topDownload() == 0)
+        Timer1.stop();
+    else
+        m_meter.resetTops();
+}

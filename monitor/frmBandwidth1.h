@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/CIpHelper.h"
+#include "core/PictureBox.h"
+#include "core/clsLineGraph.h"
+#include "monitor/TrafficMeter.h"
+#include "platform/MonotonicClock.h"
+#include "platform/SettingsStore.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+class QBoxLayout;
+
+// The monitor's main window: received and sent totals, current, top and average speeds, the
+// chosen interface's description and a scrolling graph of the average download speed, refreshed
+// from the interface table every 100 ms.
+class frmBandwidth1 : public QWidget {
+    Q_OBJECT
+public:
+    frmBandwidth1(platform::InterfaceTable &table, platform::SettingsStore &settings,
+                  platform::MonotonicClock &clock, QWidget *parent = nullptr);
+
+    // Tests drive the timers through these.
+    void pollTick();
+    void topSpeedReset();
+
+    // Where the window's links go; the navigation fills them.
+    QBoxLayout *headerLinks() const { return m_headerLinks; }
+    QBoxLayout *topBar() const { return m_topBar; }
+    QBoxLayout *sideBar() const { return m_sideBar; }
+
+    double graphFullScaleKBps() const { return m_fullScaleKBps; }
+    const QList<double> &graphSeries() const { return m_series; }
+
+    QTimer tmrUpdate;
+    QTimer Timer1;
+    core::PictureBox *PIC1;
+    QComboBox *cboConnectionType;
+    QLabel *lblType;
+    QLabel *lblDownloadSpeedTop;
+    QLabel *lblUploadSpeedTop;
+    QLabel *lblDownloadSpeedAverage;
+    QLabel *lblUploadSpeedAverage;
+    QLabel *lblRecv;
+    QLabel *lblSent;
+    QLabel *lblDSpeed;
+    QLabel *lblUSpeed;
+    QLabel *lblScale; // the graph's current full scale
+
+private:
+    void buildUi();
+    void fillConnectionList(const CInterfaces &list);
+    void selectSavedEntry();
+    void appendGraphValue(double averageKBps);
+    QString scaleText() const;
+
+    platform::SettingsStore &m_settings;
+    platform::MonotonicClock &m_clock;
+    CIpHelper m_reader;
+    TrafficMeter m_meter;
+    core::clsLineGraph m_graph;
+    QList<double> m_series;     // what the graph plots, 0-100
+    QList<double> m_historyKBps; // the speeds behind it, for rescaling
+    double m_fullScaleKBps;
+    QBoxLayout *m_headerLinks = nullptr;
+    QBoxLayout *m_topBar = nullptr;
+    QBoxLayout *m_sideBar = nullptr;
+};

@@ -1,0 +1,408 @@
+#include "platform/linux/SqliteRegistryStore.h"
+
+#include "platform/linux/EnvironmentExpansion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+// How long one operation waits for another program's write to finish, in milliseconds.
+constexpr int BusyTimeoutMs = 10000;
+
+constexpr int SchemaVersion = 1;
+
+constexpr std::array KnownRoots{RegistryRoot::ClassesRoot, RegistryRoot::CurrentUser,
+                                RegistryRoot::LocalMachine, RegistryRoot::Users,
+                                RegistryRoot::CurrentConfig};
+
+// Keys are rows named by root and full path; every key above a created key has its own row, and
+// each root has a row with the empty path. NOCASE folds ASCII letters only.
+constexpr const char *SchemaSql = R"sql(
+CREATE TABLE IF NOT EXISTS keys (
+    id   INTEGER PRIMARY KEY,
+    root INTEGER NOT NULL,
+    path TEXT NOT NULL COLLATE NOCASE,
+    UNIQUE (root, path)
+);
+CREATE TABLE IF NOT EXISTS key_values (
+    key_id INTEGER NOT NULL REFERENCES keys (id),
+    name   TEXT NOT NULL COLLATE NOCASE,
+    type   INTEGER NOT NULL,
+    data   BLOB NOT NULL,
+    PRIMARY KEY (key_id, name)
+) WITHOUT ROWID;
+)sql";
+
+// One prepared statement, finalised when it goes out of scope.
+class Statement {
+public:
+    Statement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int index, qint64 value) { sqlite3_bind_int64(m_stmt, index, value); }
+    void bind(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        // A null pointer would bind NULL, not the empty text.
+        sqlite3_bind_text(m_stmt, index, utf8.isEmpty() ? "" : utf8.constData(), int(utf8.size()),
+                          SQLITE_TRANSIENT);
+    }
+    bool bindBlob(int index, QByteArrayView bytes)
+    {
+        if (bytes.size() > std::numeric_limits<int>::max())
+            return false;
+        const int rc = bytes.isEmpty()
+            ? sqlite3_bind_zeroblob(m_stmt, index, 0)
+            : sqlite3_bind_blob(m_stmt, index, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+        return rc == SQLITE_OK;
+    }
+
+    // SQLITE_ROW, SQLITE_DONE or an error code; an error too when preparing failed.
+    int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QByteArray text(int column) const
+    {
+        return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)),
+                          sqlite3_column_bytes(m_stmt, column));
+    }
+    QByteArrayView blob(int column) const
+    {
+        const void *data = sqlite3_column_blob(m_stmt, column);
+        const int size = sqlite3_column_bytes(m_stmt, column);
+        return {static_cast<const char *>(data), size};
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+bool execute(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// A write transaction that takes the write lock at once, so it waits (busy timeout) instead of
+// failing halfway when another program writes. Rolled back unless committed.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(sqlite3 *db) : m_db(db), m_open(execute(db, "BEGIN IMMEDIATE")) {}
+    ~WriteTransaction()
+    {
+        if (m_open)
+            execute(m_db, "ROLLBACK");
+    }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    bool begun() const { return m_open; }
+    bool commit()
+    {
+        if (m_open && execute(m_db, "COMMIT"))
+            m_open = false;
+        return m_open == false;
+    }
+
+private:
+    sqlite3 *m_db;
+    bool m_open;
+};
+
+bool knownRoot(RegistryRoot root)
+{
+    return std::find(KnownRoots.begin(), KnownRoots.end(), root) != KnownRoots.end();
+}
+
+// The parts of a key path; nothing when it starts with a backslash or has an empty part. One
+// trailing backslash is dropped, as callers write paths like "Software\Maker\".
+std::optional<QStringList> keyParts(QString path)
+{
+    if (path.startsWith(QLatin1Char('\\')))
+        return std::nullopt;
+    if (path.endsWith(QLatin1Char('\\')))
+        path.chop(1);
+    if (path.isEmpty())
+        return QStringList{};
+    QStringList parts = path.split(QLatin1Char('\\'));
+    if (parts.contains(QString()))
+        return std::nullopt;
+    return parts;
+}
+
+} // namespace
+
+SqliteRegistryStore::SqliteRegistryStore(const QString &filePath) : m_filePath(filePath)
+{
+    m_status = open();
+    if (!m_status && m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+SqliteRegistryStore::~SqliteRegistryStore()
+{
+    if (m_db)
+        sqlite3_close(m_db);
+}
+
+QString SqliteRegistryStore::defaultPath()
+{
+    const QString fromEnvironment = qEnvironmentVariable("TELLURATE_REGISTRY");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data + QStringLiteral("/tellurate/registry.sqlite3");
+}
+
+Status SqliteRegistryStore::open()
+{
+    const auto failure = [this](const QString &what) {
+        const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        return Error{RegIoFailed, what + QStringLiteral(" ") + m_filePath +
+                                      (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail)};
+    };
+
+    if (m_filePath.isEmpty())
+        return Error{RegIoFailed, QStringLiteral("No registry file given")};
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return Error{RegIoFailed, QStringLiteral("Cannot create the folder ") + folder};
+
+    if (sqlite3_open_v2(QFile::encodeName(m_filePath).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        return failure(QStringLiteral("Cannot open the registry"));
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+
+    // The write-ahead log lets readers go on while another program writes.
+    const bool logged = [this] {
+        Statement journal(m_db, "PRAGMA journal_mode = WAL");
+        return journal.step() == SQLITE_ROW && journal.text(0).toLower() == "wal";
+    }();
+    if (!logged)
+        return failure(QStringLiteral("Cannot use a write-ahead log for the registry"));
+    if (!execute(m_db, "PRAGMA foreign_keys = ON"))
+        return failure(QStringLiteral("Cannot set up the registry"));
+    return createSchema();
+}
+
+Status SqliteRegistryStore::createSchema()
+{
+    const auto failure = [this] {
+        return Error{RegIoFailed, QStringLiteral("Cannot create the registry tables in ") + m_filePath +
+                                      QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db))};
+    };
+    const auto version = [this]() -> std::optional<qint64> {
+        Statement read(m_db, "PRAGMA user_version");
+        if (read.step() != SQLITE_ROW)
+            return std::nullopt;
+        return read.integer(0);
+    };
+
+    std::optional<qint64> current = version();
+    if (!current)
+        return failure();
+    if (*current >= SchemaVersion)
+        return ok();
+
+    WriteTransaction transaction(m_db);
+    if (!transaction.begun())
+        return failure();
+    // Another program may have created the tables while this one waited for the lock.
+    current = version();
+    if (!current)
+        return failure();
+    if (*current >= SchemaVersion)
+        return ok();
+    if (!execute(m_db, SchemaSql))
+        return failure();
+    Statement insertRoot(m_db, "INSERT INTO keys (root, path) VALUES (?1, '') ON CONFLICT DO NOTHING");
+    for (const RegistryRoot root : KnownRoots) {
+        insertRoot.reset();
+        insertRoot.bind(1, qint64(root));
+        if (insertRoot.step() != SQLITE_DONE)
+            return failure();
+    }
+    if (!execute(m_db, "PRAGMA user_version = 1") || !transaction.commit())
+        return failure();
+    return ok();
+}
+
+RegistryKey SqliteRegistryStore::addHandle(qint64 rowId, std::uint32_t access)
+{
+    const RegistryKey key = ++m_lastHandle;
+    m_handles.emplace(key, OpenKey{rowId, access});
+    return key;
+}
+
+const SqliteRegistryStore::OpenKey *SqliteRegistryStore::findHandle(RegistryKey key) const
+{
+    const auto it = m_handles.find(key);
+    return it == m_handles.end() ? nullptr : &it->second;
+}
+
+RegistryCode SqliteRegistryStore::createKey(RegistryRoot root, const QString &path, RegistryKey &key)
+{
+    key = 0;
+    if (!m_db)
+        return RegIoFailed;
+    if (!knownRoot(root))
+        return RegInvalidHandle;
+    const std::optional<QStringList> parts = keyParts(path);
+    if (!parts)
+        return RegBadPathname;
+
+    WriteTransaction transaction(m_db);
+    if (!transaction.begun())
+        return RegIoFailed;
+    Statement insert(m_db, "INSERT INTO keys (root, path) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+    for (qsizetype depth = 1; depth <= parts->size(); ++depth) {
+        insert.reset();
+        insert.bind(1, qint64(root));
+        insert.bind(2, parts->first(depth).join(QLatin1Char('\\')));
+        if (insert.step() != SQLITE_DONE)
+            return RegIoFailed;
+    }
+    Statement select(m_db, "SELECT id FROM keys WHERE root = ?1 AND path = ?2");
+    select.bind(1, qint64(root));
+    select.bind(2, parts->join(QLatin1Char('\\')));
+    if (select.step() != SQLITE_ROW)
+        return RegIoFailed;
+    const qint64 rowId = select.integer(0);
+    select.reset(); // an unfinished statement would keep the transaction from committing
+    if (!transaction.commit())
+        return RegIoFailed;
+    key = addHandle(rowId, KeyAllAccess);
+    return RegSuccess;
+}
+
+RegistryCode SqliteRegistryStore::openKey(RegistryRoot root, const QString &path, std::uint32_t access,
+                                          RegistryKey &key)
+{
+    key = 0;
+    if (!m_db)
+        return RegIoFailed;
+    if (!knownRoot(root))
+        return RegInvalidHandle;
+    const std::optional<QStringList> parts = keyParts(path);
+    if (!parts)
+        return RegBadPathname;
+
+    Statement select(m_db, "SELECT id FROM keys WHERE root = ?1 AND path = ?2");
+    select.bind(1, qint64(root));
+    select.bind(2, parts->join(QLatin1Char('\\')));
+    switch (select.step()) {
+    case SQLITE_ROW:
+        key = addHandle(select.integer(0), access);
+        return RegSuccess;
+    case SQLITE_DONE:
+        return RegNotFound;
+    default:
+        return RegIoFailed;
+    }
+}
+
+RegistryCode SqliteRegistryStore::setValue(RegistryKey key, const QString &name, std::uint32_t type,
+                                           QByteArrayView data)
+{
+    const OpenKey *open = findHandle(key);
+    if (!open)
+        return RegInvalidHandle;
+    if (!(open->access & KeySetValue))
+        return RegAccessDenied;
+
+    WriteTransaction transaction(m_db);
+    if (!transaction.begun())
+        return RegIoFailed;
+    Statement upsert(m_db, "INSERT INTO key_values (key_id, name, type, data) VALUES (?1, ?2, ?3, ?4) "
+                           "ON CONFLICT (key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+    upsert.bind(1, open->rowId);
+    upsert.bind(2, name);
+    upsert.bind(3, qint64(type));
+    if (!upsert.bindBlob(4, data) || upsert.step() != SQLITE_DONE || !transaction.commit())
+        return RegIoFailed;
+    return RegSuccess;
+}
+
+RegistryQuery SqliteRegistryStore::queryValue(RegistryKey key, const QString &name, std::span<char> buffer)
+{
+    const OpenKey *open = findHandle(key);
+    if (!open)
+        return {RegInvalidHandle};
+    if (!(open->access & KeyQueryValue))
+        return {RegAccessDenied};
+
+    Statement select(m_db, "SELECT type, data FROM key_values WHERE key_id = ?1 AND name = ?2");
+    select.bind(1, open->rowId);
+    select.bind(2, name);
+    const int step = select.step();
+    if (step == SQLITE_DONE)
+        return {RegNotFound};
+    if (step != SQLITE_ROW)
+        return {RegIoFailed};
+
+    const auto type = static_cast<std::uint32_t>(select.integer(0));
+    const QByteArrayView data = select.blob(1);
+    const auto size = static_cast<std::uint32_t>(data.size());
+    if (buffer.data() == nullptr && buffer.empty())
+        return {RegSuccess, type, size};
+    if (static_cast<std::size_t>(data.size()) > buffer.size())
+        return {RegMoreData, type, size};
+    if (!data.isEmpty())
+        std::memcpy(buffer.data(), data.data(), data.size());
+    return {RegSuccess, type, size};
+}
+
+RegistryCode SqliteRegistryStore::deleteValue(RegistryKey key, const QString &name)
+{
+    const OpenKey *open = findHandle(key);
+    if (!open)
+        return RegInvalidHandle;
+    if (!(open->access & KeySetValue))
+        return RegAccessDenied;
+
+    WriteTransaction transaction(m_db);
+    if (!transaction.begun())
+        return RegIoFailed;
+    Statement remove(m_db, "DELETE FROM key_values WHERE key_id = ?1 AND name = ?2");
+    remove.bind(1, open->rowId);
+    remove.bind(2, name);
+    if (remove.step() != SQLITE_DONE)
+        return RegIoFailed;
+    const bool removed = sqlite3_changes(m_db) > 0;
+    if (!transaction.commit())
+        return RegIoFailed;
+    return removed ? RegSuccess : RegNotFound;
+}
+
+RegistryCode SqliteRegistryStore::closeKey(RegistryKey key)
+{
+    return m_handles.erase(key) ? RegSuccess : RegInvalidHandle;
+}
+
+std::uint32_t SqliteRegistryStore::expandEnvironmentStrings(QByteArrayView source,
+                                                            std::span<char> output) const
+{
+    return platform::expandEnvironmentStrings(source, output, processEnvironmentValue);
+}
+
+} // namespace platform
