@@ -74,6 +74,8 @@ struct AxisCase {
     double minimum, maximum, step;
 };
 
+void PrintTo(const AxisCase &c, std::ostream *os) { *os << c.low << ".." << c.high; }
+
 class NiceAxis : public ::testing::TestWithParam<AxisCase> {};
 
 TEST_P(NiceAxis, RoundStepsThatHoldTheRange)

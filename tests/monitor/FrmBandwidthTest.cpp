@@ -91,6 +91,8 @@ struct TypeCase {
     const char *name;
 };
 
+void PrintTo(const TypeCase &c, std::ostream *os) { *os << c.type << " " << c.name; }
+
 class TypeNames : public FrmBandwidthTest, public ::testing::WithParamInterface<TypeCase> {};
 
 TEST_P(TypeNames, FirstInterfaceDecidesWhateverFollows)
@@ -136,6 +138,8 @@ struct GrowthCase {
     std::uint64_t receivedGrowth;
     const char *shown;
 };
+
+void PrintTo(const GrowthCase &c, std::ostream *os) { *os << c.receivedGrowth << " bytes"; }
 
 class GrowthLabels : public FrmBandwidthTest, public ::testing::WithParamInterface<GrowthCase> {};
 

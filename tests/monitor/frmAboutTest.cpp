@@ -157,6 +157,8 @@ struct SysInfoCase {
     QString expected;     // what gets started, relative to the temporary folder or a PATH name; empty: nothing
 };
 
+void PrintTo(const SysInfoCase &c, std::ostream *os) { *os << c.what; }
+
 class StartSysInfoTest : public RegistryFixture, public ::testing::WithParamInterface<SysInfoCase> {};
 
 TEST_P(StartSysInfoTest, StartsTheRightToolOrSaysItIsUnavailable)
