@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <deque>
+
 namespace fakes {
 
 // A name service that answers from tables the test fills. Unknown names and addresses fail with
@@ -26,6 +28,8 @@ public:
         l.error = error;
         m_names.insert(name, l);
     }
+    // The next lookup of `name` gets `answer`; later ones fall back to the table.
+    void queueName(const QString &name, platform::HostLookup answer) { m_queued[name].push_back(std::move(answer)); }
     void addReverse(std::uint32_t address, const QString &name)
     {
         platform::HostLookup l;
@@ -37,6 +41,13 @@ public:
     void lookupName(const QString &name, QObject *context, Callback done) override
     {
         nameQueries << name;
+        auto queued = m_queued.find(name);
+        if (queued != m_queued.end() && !queued->empty()) {
+            platform::HostLookup answer = queued->front();
+            queued->pop_front();
+            answerLater(std::move(answer), context, std::move(done));
+            return;
+        }
         answerLater(m_names.value(name, notFound()), context, std::move(done));
     }
     void lookupAddress(std::uint32_t address, QObject *context, Callback done) override
@@ -62,6 +73,7 @@ private:
 
     QHash<QString, platform::HostLookup> m_names;
     QHash<std::uint32_t, platform::HostLookup> m_reverse;
+    QHash<QString, std::deque<platform::HostLookup>> m_queued;
 };
 
 } // namespace fakes
