@@ -143,19 +143,21 @@ Status LinuxEchoService::send(const EchoRequest &request, QObject *context, Call
     const std::uint16_t sequence = m_nextSequence++;
 
     const QByteArray packet = icmp::buildEchoRequest(m_identifier, sequence, request.data);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(request.address);
-    int sent = setInt(m_fd, SOL_IP, IP_TTL, request.ttl);
     const std::int64_t sentUs = m_clock.nowMicroseconds();
-    if (sent == 0) {
-        do {
-            sent = int(::sendto(m_fd, packet.constData(), size_t(packet.size()), 0,
-                                reinterpret_cast<const sockaddr *>(&to), sizeof to));
-        } while (sent < 0 && errno == EINTR);
+    int error = setInt(m_fd, SOL_IP, IP_TTL, request.ttl) == 0 ? 0 : errno;
+    // A router error for an earlier request also leaves a pending socket error, and a send
+    // fails with it instead of sending. Clear it first; should one arrive between the clear and
+    // the send, the second attempt goes through. A real local failure fails both.
+    if (error == 0) {
+        clearPendingError();
+        error = sendPacket(packet, request.address);
+        if (error != 0) {
+            clearPendingError();
+            error = sendPacket(packet, request.address);
+        }
     }
-    if (sent < 0) {
-        reply.status = icmp::statusForErrno(errno);
+    if (error != 0) {
+        reply.status = icmp::statusForErrno(error);
         answerLater(context, std::move(done), reply);
         return ok();
     }
@@ -163,6 +165,27 @@ Status LinuxEchoService::send(const EchoRequest &request, QObject *context, Call
     m_pending[sequence] = Pending{sentUs, sentUs + timeoutUs, context, std::move(done)};
     armTimer();
     return ok();
+}
+
+int LinuxEchoService::sendPacket(const QByteArray &packet, std::uint32_t address)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(address);
+    for (;;) {
+        if (::sendto(m_fd, packet.constData(), size_t(packet.size()), 0,
+                     reinterpret_cast<const sockaddr *>(&to), sizeof to) >= 0)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+void LinuxEchoService::clearPendingError()
+{
+    int error = 0;
+    socklen_t size = sizeof error;
+    ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size);
 }
 
 void LinuxEchoService::readAll()

@@ -48,6 +48,8 @@ private:
         Callback done;
     };
 
+    int sendPacket(const QByteArray &packet, std::uint32_t address);   // 0 or errno
+    void clearPendingError();
     void readAll();
     bool readOne(bool errorQueue);
     void complete(std::uint16_t sequence, EchoReply reply);
