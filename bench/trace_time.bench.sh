@@ -20,7 +20,7 @@ bash "$topology" up "$name" none || exit 1
 for kind in datagram raw; do
   # The client namespace allows datagram ICMP sockets; refusing them there measures the raw path.
   if [ "$kind" = raw ]; then
-    ip netns exec "$name-cli" sysctl -qw net.ipv4.ping_group_range="1 0"
+    ip netns exec "$name-cli" sh -c 'echo "1 0" > /proc/sys/net/ipv4/ping_group_range'
   fi
   ip netns exec "$name-cli" "$program" 198.18.3.2 20
 done

@@ -30,6 +30,8 @@ fi
 nodes=(cli r1 r2 r3 tgt)
 ns() { echo "$name-$1"; }
 in_ns() { local n=$1; shift; ip netns exec "$(ns "$n")" "$@"; }
+# Writes a per-namespace setting through /proc/sys, which shows the writer's namespace.
+set_sys() { in_ns "$1" sh -c "echo '$3' > /proc/sys/$2"; }
 
 down() {
   for n in "${nodes[@]}"; do
@@ -53,12 +55,12 @@ up() {
   done
 
   for r in r1 r2 r3; do
-    in_ns "$r" sysctl -qw net.ipv4.ip_forward=1
+    set_sys "$r" net/ipv4/ip_forward 1
     # Every probe gets its error, however fast they come.
-    in_ns "$r" sysctl -qw net.ipv4.icmp_ratelimit=0
-    in_ns "$r" sysctl -qw net.ipv4.icmp_msgs_per_sec=100000 2>/dev/null || true
+    set_sys "$r" net/ipv4/icmp_ratelimit 0
+    set_sys "$r" net/ipv4/icmp_msgs_per_sec 100000 2>/dev/null || true
   done
-  in_ns cli sysctl -qw net.ipv4.ping_group_range="0 2147483647"
+  set_sys cli net/ipv4/ping_group_range "0 2147483647"
 
   ip -n "$(ns cli)" route add default via 198.18.0.2
   ip -n "$(ns tgt)" route add default via 198.18.3.1

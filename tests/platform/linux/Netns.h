@@ -60,7 +60,8 @@ public:
     explicit Loopback(const std::string &pingGroups = "0 2147483647") : m_name(uniqueName("icmplo"))
     {
         m_ok = run("ip netns add " + m_name) && run("ip -n " + m_name + " link set lo up")
-               && run("ip netns exec " + m_name + " sysctl -qw net.ipv4.ping_group_range='" + pingGroups + "'");
+               && run("ip netns exec " + m_name + " sh -c \"echo '" + pingGroups
+                      + "' > /proc/sys/net/ipv4/ping_group_range\"");
     }
     ~Loopback() { run("ip netns del " + m_name); }
     Loopback(const Loopback &) = delete;
