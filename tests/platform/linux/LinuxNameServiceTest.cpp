@@ -46,7 +46,7 @@ Outcome await(Start start, int waitMs = 5000)
 
 } // namespace
 
-TEST(LinuxNameService, ResolverCodesMapToTheWindowsNumbers)
+TEST(LinuxNameService, ResolverCodesMapToLookupErrorNumbers)
 {
     struct Case { int gai, error; };
     const Case cases[] = {{0, platform::LookupOk},           {EAI_NONAME, platform::LookupHostNotFound},
