@@ -212,11 +212,17 @@ Result<std::vector<InterfaceRow>> NetlinkInterfaceTable::readCached()
 
     std::vector<InterfaceRow> rows;
     rows.reserve(m_counters.size());
-    for (const LinkCounters &c : m_counters) {
-        const auto at = m_position.find(c.index);
-        if (at == m_position.end())
-            continue; // appeared during this read; the next read shows it
-        rows.push_back(m_templates[at->second]);
+    for (std::size_t i = 0; i < m_counters.size(); ++i) {
+        const LinkCounters &c = m_counters[i];
+        // Both dumps walk the links in the same order, so the row is nearly always at i.
+        std::size_t at = i;
+        if (at >= m_templates.size() || m_templates[at].index != c.index) {
+            const auto found = m_position.find(c.index);
+            if (found == m_position.end())
+                continue; // appeared during this read; the next read shows it
+            at = found->second;
+        }
+        rows.push_back(m_templates[at]);
         putCounters(rows.back(), c);
     }
     return rows;

@@ -56,21 +56,25 @@ bool forEachAttribute(QByteArrayView bytes, F &&onAttribute)
 
 LinkCounters countersFrom(int index, QByteArrayView payload)
 {
-    rtnl_link_stats64 s{};
-    // Older kernels send a shorter structure, newer ones a longer one: take what both know.
-    std::memcpy(&s, payload.data(), std::min<std::size_t>(payload.size(), sizeof s));
+    // Older kernels send a shorter structure, newer ones a longer one: a field the payload does not
+    // reach reads as 0. Only the fields used are read.
+    const auto field = [payload](std::size_t offset) -> std::uint64_t {
+        return offset + sizeof(std::uint64_t) <= std::size_t(payload.size())
+                   ? load<std::uint64_t>(payload.data() + offset)
+                   : 0;
+    };
     LinkCounters c;
     c.index = index;
-    c.rxPackets = s.rx_packets;
-    c.txPackets = s.tx_packets;
-    c.rxBytes = s.rx_bytes;
-    c.txBytes = s.tx_bytes;
-    c.rxErrors = s.rx_errors;
-    c.txErrors = s.tx_errors;
-    c.rxDropped = s.rx_dropped;
-    c.txDropped = s.tx_dropped;
-    c.multicast = s.multicast;
-    c.rxNoHandler = s.rx_nohandler;
+    c.rxPackets = field(offsetof(rtnl_link_stats64, rx_packets));
+    c.txPackets = field(offsetof(rtnl_link_stats64, tx_packets));
+    c.rxBytes = field(offsetof(rtnl_link_stats64, rx_bytes));
+    c.txBytes = field(offsetof(rtnl_link_stats64, tx_bytes));
+    c.rxErrors = field(offsetof(rtnl_link_stats64, rx_errors));
+    c.txErrors = field(offsetof(rtnl_link_stats64, tx_errors));
+    c.rxDropped = field(offsetof(rtnl_link_stats64, rx_dropped));
+    c.txDropped = field(offsetof(rtnl_link_stats64, tx_dropped));
+    c.multicast = field(offsetof(rtnl_link_stats64, multicast));
+    c.rxNoHandler = field(offsetof(rtnl_link_stats64, rx_nohandler));
     return c;
 }
 
