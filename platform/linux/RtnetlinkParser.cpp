@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -106,7 +107,11 @@ Result<DumpProgress> forEachMessage(QByteArrayView bytes, int wantedType, F &&on
         if (nlh.nlmsg_type == NLMSG_ERROR) {
             if (payload.size() < qsizetype(sizeof(int)))
                 return malformed("truncated error");
-            const int err = -load<int>(payload.data());
+            const int raw = load<int>(payload.data());
+            // 0 acknowledges; an error is a negated errno.
+            if (raw > 0 || raw == std::numeric_limits<int>::min())
+                return malformed("error number out of range");
+            const int err = -raw;
             if (err != 0)
                 return Error{err, QStringLiteral("Netlink request failed: %1")
                                       .arg(QString::fromLocal8Bit(std::strerror(err)))};

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 using namespace platform;
 
@@ -82,10 +83,11 @@ QByteArray doneMessage()
     return Message(NLMSG_DONE, QByteArray(4, '\0')).done();
 }
 
-QByteArray errorMessage(int err)
+// An NLMSG_ERROR carrying -err, as the kernel sends it.
+QByteArray errorMessage(long long err)
 {
     nlmsgerr e{};
-    e.error = -err;
+    e.error = int(-err);
     return Message(NLMSG_ERROR, QByteArray(reinterpret_cast<const char *>(&e), sizeof e)).done();
 }
 
@@ -303,6 +305,8 @@ TEST(RtnetlinkParser, MalformedMessagesAreRejected)
         {"short 64-bit counters", stats(1).attr(IFLA_STATS_LINK_64, shortStats).done(), false},
         {"no room for if_stats_msg", Message(RTM_NEWSTATS, QByteArray(4, '\0')).done(), false},
         {"truncated error", Message(NLMSG_ERROR).done(), true},
+        {"positive error number", errorMessage(-EPERM), true},
+        {"error number that cannot be negated", errorMessage(std::numeric_limits<int>::min()), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
