@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 
 // Readable times in failure messages.
 void PrintTo(const QDateTime &t, std::ostream *os)
@@ -62,18 +63,19 @@ protected:
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "needs root to build a network namespace";
-        ASSERT_TRUE(ns.ok());
-        ASSERT_TRUE(ns.ip({"link", "add", "quiet", "type", "ifb"}));
-        ASSERT_TRUE(ns.ip({"link", "set", "quiet", "alias", "lab uplink"}));
-        ASSERT_TRUE(ns.ip({"link", "add", "vup", "type", "veth", "peer", "name", "vdown"}));
-        ASSERT_TRUE(ns.ip({"link", "set", "vup", "up"}));
+        ns.emplace();
+        ASSERT_TRUE(ns->ok());
+        ASSERT_TRUE(ns->ip({"link", "add", "quiet", "type", "ifb"}));
+        ASSERT_TRUE(ns->ip({"link", "set", "quiet", "alias", "lab uplink"}));
+        ASSERT_TRUE(ns->ip({"link", "add", "vup", "type", "veth", "peer", "name", "vdown"}));
+        ASSERT_TRUE(ns->ip({"link", "set", "vup", "up"}));
     }
 
     // The first read joins the namespace: the reader's sockets stay there for later reads.
     platform::Result<std::vector<InterfaceRow>> firstRead(NetlinkInterfaceTable &table)
     {
         std::optional<platform::Result<std::vector<InterfaceRow>>> rows;
-        EXPECT_TRUE(ns.inside([&] { rows.emplace(table.read()); }));
+        EXPECT_TRUE(ns->inside([&] { rows.emplace(table.read()); }));
         if (!rows)
             return platform::Error{-1, QStringLiteral("could not join the namespace")};
         return *rows;
@@ -81,10 +83,10 @@ protected:
 
     void traffic(int datagrams)
     {
-        ASSERT_TRUE(ns.inside([&] { sendLoopbackDatagrams(datagrams); }));
+        ASSERT_TRUE(ns->inside([&] { sendLoopbackDatagrams(datagrams); }));
     }
 
-    TestNamespace ns;
+    std::optional<TestNamespace> ns; // made only when the test can run
 };
 
 } // namespace
@@ -97,7 +99,7 @@ TEST_F(NetlinkInterfaceTableNs, RowsAgreeWithIpShow)
         NetlinkInterfaceTable table(mode);
         auto rows = firstRead(table);
         ASSERT_TRUE(rows.ok()) << rows.error().message.toStdString();
-        const auto shown = QJsonDocument::fromJson(ns.ipOutput({"-s", "-j", "link", "show"})).array();
+        const auto shown = QJsonDocument::fromJson(ns->ipOutput({"-s", "-j", "link", "show"})).array();
         ASSERT_EQ(rows->size(), std::size_t(shown.size()));
 
         std::uint64_t inTotal = 0, outTotal = 0, shownIn = 0, shownOut = 0;
@@ -166,11 +168,11 @@ TEST_F(NetlinkInterfaceTableNs, LinkChangesShowAtTheNextRead)
     EXPECT_LT(bootTime, QDateTime::currentDateTime());
 
     const QDateTime changedFrom = QDateTime::currentDateTime().addMSecs(-1);
-    ASSERT_TRUE(ns.ip({"link", "set", "quiet", "up"}));
-    ASSERT_TRUE(ns.ip({"link", "set", "quiet", "alias", "renamed uplink"}));
-    ASSERT_TRUE(ns.ip({"link", "add", "fresh", "type", "ifb"}));
-    ASSERT_TRUE(ns.ip({"link", "set", "vup", "mtu", "1400"}));
-    ASSERT_TRUE(ns.ip({"link", "del", "vdown"})); // takes its peer vup with it
+    ASSERT_TRUE(ns->ip({"link", "set", "quiet", "up"}));
+    ASSERT_TRUE(ns->ip({"link", "set", "quiet", "alias", "renamed uplink"}));
+    ASSERT_TRUE(ns->ip({"link", "add", "fresh", "type", "ifb"}));
+    ASSERT_TRUE(ns->ip({"link", "set", "vup", "mtu", "1400"}));
+    ASSERT_TRUE(ns->ip({"link", "del", "vdown"})); // takes its peer vup with it
     auto after = table.read();
     const QDateTime changedTo = QDateTime::currentDateTime().addMSecs(1);
     ASSERT_TRUE(after.ok());
@@ -189,8 +191,8 @@ TEST_F(NetlinkInterfaceTableNs, LinkChangesShowAtTheNextRead)
 
     // A change that is undone before the next read still counts as a change.
     const QDateTime flapFrom = QDateTime::currentDateTime().addMSecs(-1);
-    ASSERT_TRUE(ns.ip({"link", "set", "lo", "down"}));
-    ASSERT_TRUE(ns.ip({"link", "set", "lo", "up"}));
+    ASSERT_TRUE(ns->ip({"link", "set", "lo", "down"}));
+    ASSERT_TRUE(ns->ip({"link", "set", "lo", "up"}));
     auto third = table.read();
     ASSERT_TRUE(third.ok());
     EXPECT_EQ(byName(*third).at("lo").operStatus, platform::OperOperational);
