@@ -128,7 +128,7 @@ std::vector<std::uint8_t> ComputeGreyTargets(const PixelBuffer &buf)
 
 bool InKeptArea(const ScreenRect &w, int x, int y)
 {
-    return w.left <= x && x <= w.right && w.top - 1 <= y && y <= w.bottom - 1;
+    return w.left <= x && x < w.right && w.top <= y && y < w.bottom;
 }
 
 int FadeStep(PixelBuffer &buf, const std::vector<std::uint8_t> &grey, const ScreenRect &w)
@@ -136,11 +136,11 @@ int FadeStep(PixelBuffer &buf, const std::vector<std::uint8_t> &grey, const Scre
     const Codec codec(buf.layout);
     int maxR = -1, maxG = -1, maxB = -1;
     for (int y = 0; y < buf.height; ++y) {
-        const bool rowKept = w.top - 1 <= y && y <= w.bottom - 1;
+        const bool rowKept = w.top <= y && y < w.bottom;
         std::uint8_t *p = PixelAt(buf, 0, y);
         const std::uint8_t *target = grey.data() + std::size_t(y) * std::size_t(buf.width);
         for (int x = 0; x < buf.width; ++x, p += codec.bytes) {
-            if (rowKept && w.left <= x && x <= w.right)
+            if (rowKept && w.left <= x && x < w.right)
                 continue;
             const std::uint32_t old = codec.load(p);
             Rgb c = codec.unpack(old);

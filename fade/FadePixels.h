@@ -56,8 +56,7 @@ int GreyTarget(Rgb c);
 // One target byte per pixel, row by row (index y * width + x).
 std::vector<std::uint8_t> ComputeGreyTargets(const PixelBuffer &buf);
 
-// The area a step leaves alone: columns left..right and lines top-1..bottom-1, both inclusive.
-// This covers the window and a one-pixel margin on its right and top.
+// The area a step leaves alone: exactly the window, left <= x < right and top <= y < bottom.
 bool InKeptArea(const ScreenRect &window, int x, int y);
 
 // Halves every channel's distance to its grey target outside the kept area, skipping near-grey
