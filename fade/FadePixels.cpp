@@ -1,9 +1,11 @@
 #include "fade/FadePixels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace wanlume {
 namespace {
@@ -131,18 +133,27 @@ bool InKeptArea(const ScreenRect &w, int x, int y)
     return w.left <= x && x < w.right && w.top <= y && y < w.bottom;
 }
 
-int FadeStep(PixelBuffer &buf, const std::vector<std::uint8_t> &grey, const ScreenRect &w)
+namespace {
+
+// The step's inner loop, made once per storage size and byte order so neither is decided
+// per pixel.
+template <int Bytes, bool Swap>
+void StepRows(PixelBuffer &buf, const std::vector<std::uint8_t> &grey, const ScreenRect &w,
+              const Codec &codec, int &maxR, int &maxG, int &maxB)
 {
-    const Codec codec(buf.layout);
-    int maxR = -1, maxG = -1, maxB = -1;
+    using Word = std::conditional_t<Bytes == 4, std::uint32_t, std::uint16_t>;
     for (int y = 0; y < buf.height; ++y) {
         const bool rowKept = w.top <= y && y < w.bottom;
         std::uint8_t *p = PixelAt(buf, 0, y);
         const std::uint8_t *target = grey.data() + std::size_t(y) * std::size_t(buf.width);
-        for (int x = 0; x < buf.width; ++x, p += codec.bytes) {
+        for (int x = 0; x < buf.width; ++x, p += Bytes) {
             if (rowKept && w.left <= x && x < w.right)
                 continue;
-            const std::uint32_t old = codec.load(p);
+            Word word;
+            std::memcpy(&word, p, Bytes);
+            if constexpr (Swap)
+                word = Bytes == 4 ? Word(__builtin_bswap32(word)) : Word(__builtin_bswap16(word));
+            const std::uint32_t old = word;
             Rgb c = codec.unpack(old);
             if (NearGrey(c))
                 continue;
@@ -155,9 +166,93 @@ int FadeStep(PixelBuffer &buf, const std::vector<std::uint8_t> &grey, const Scre
             maxR = std::max(maxR, std::abs(dr));
             maxG = std::max(maxG, std::abs(dg));
             maxB = std::max(maxB, std::abs(db));
-            codec.store(p, codec.pack(old, c));
+            word = Word(codec.pack(old, c));
+            if constexpr (Swap)
+                word = Bytes == 4 ? Word(__builtin_bswap32(word)) : Word(__builtin_bswap16(word));
+            std::memcpy(p, &word, Bytes);
         }
     }
+}
+
+// 8-bit channels at whole bytes of a 32-bit pixel (the usual true-colour screens): byte
+// offsets of red, green and blue in memory, or false for any other layout.
+bool ByteChannels(const PixelLayout &l, int offsets[3])
+{
+    if (l.bitsPerPixel != 32)
+        return false;
+    const std::uint32_t masks[3] = {l.redMask, l.greenMask, l.blueMask};
+    for (int i = 0; i < 3; ++i) {
+        const int shift = std::countr_zero(masks[i]);
+        if (masks[i] != (0xffu << shift) || shift % 8)
+            return false;
+        offsets[i] = l.msbFirst ? 3 - shift / 8 : shift / 8;
+    }
+    return true;
+}
+
+// The same step for byte channels, without branches in the pixel loop so it vectorises:
+// a near-grey pixel gets zero changes, and `changed` says whether any pixel was not skipped.
+template <int RO, int GO, int BO>
+void StepBytes(std::uint8_t *p, const std::uint8_t *target, int from, int to, const int o[3],
+               int &maxR, int &maxG, int &maxB, int &changed)
+{
+    const int ro = RO < 0 ? o[0] : RO, go = GO < 0 ? o[1] : GO, bo = BO < 0 ? o[2] : BO;
+    int mr = 0, mg = 0, mb = 0, any = 0;
+    for (int x = from; x < to; ++x) {
+        std::uint8_t *q = p + std::size_t(x) * 4;
+        const int r = q[ro], g = q[go], b = q[bo];
+        const int grey = (std::abs(r - g) <= 5) & (std::abs(g - b) <= 5) & (std::abs(r - b) <= 5);
+        const int keep = 1 - grey;
+        const int t = target[x];
+        const int dr = (r - t) / 2 * keep, dg = (g - t) / 2 * keep, db = (b - t) / 2 * keep;
+        q[ro] = std::uint8_t(r - dr);
+        q[go] = std::uint8_t(g - dg);
+        q[bo] = std::uint8_t(b - db);
+        mr = std::max(mr, std::abs(dr));
+        mg = std::max(mg, std::abs(dg));
+        mb = std::max(mb, std::abs(db));
+        any |= keep;
+    }
+    if (any) {
+        maxR = std::max(maxR, mr);
+        maxG = std::max(maxG, mg);
+        maxB = std::max(maxB, mb);
+        changed = 1;
+    }
+}
+
+} // namespace
+
+int FadeStep(PixelBuffer &buf, const std::vector<std::uint8_t> &grey, const ScreenRect &w)
+{
+    const Codec codec(buf.layout);
+    int maxR = -1, maxG = -1, maxB = -1;
+    int offsets[3];
+    if (ByteChannels(buf.layout, offsets)) {
+        // Blue, green, red in memory order is what nearly every screen uses: fixed offsets let
+        // the compiler vectorise it.
+        const bool bgr = offsets[0] == 2 && offsets[1] == 1 && offsets[2] == 0;
+        auto run = bgr ? StepBytes<2, 1, 0> : StepBytes<-1, -1, -1>;
+        int changed = 0;
+        // Each row in up to two runs: left of the window and right of it.
+        for (int y = 0; y < buf.height; ++y) {
+            std::uint8_t *row = PixelAt(buf, 0, y);
+            const std::uint8_t *target = grey.data() + std::size_t(y) * std::size_t(buf.width);
+            if (w.top <= y && y < w.bottom && w.left < w.right) {
+                const int cut = std::clamp(w.left, 0, buf.width);
+                run(row, target, 0, cut, offsets, maxR, maxG, maxB, changed);
+                run(row, target, std::clamp(w.right, cut, buf.width), buf.width, offsets, maxR,
+                    maxG, maxB, changed);
+            } else {
+                run(row, target, 0, buf.width, offsets, maxR, maxG, maxB, changed);
+            }
+        }
+    } else if (codec.bytes == 4)
+        codec.swap ? StepRows<4, true>(buf, grey, w, codec, maxR, maxG, maxB)
+                   : StepRows<4, false>(buf, grey, w, codec, maxR, maxG, maxB);
+    else
+        codec.swap ? StepRows<2, true>(buf, grey, w, codec, maxR, maxG, maxB)
+                   : StepRows<2, false>(buf, grey, w, codec, maxR, maxG, maxB);
     return int(std::sqrt(double(maxR) * maxR + double(maxG) * maxG + double(maxB) * maxB));
 }
 

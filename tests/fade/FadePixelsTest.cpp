@@ -185,3 +185,46 @@ TEST(FadePixels, OnlySixteenAndThirtyTwoBitTrueColourLayoutsAreFaded)
     for (const Case &c : cases)
         EXPECT_EQ(LayoutSupported(c.layout), c.ok) << c.layout.bitsPerPixel << " " << std::hex << c.layout.redMask;
 }
+
+TEST(FadePixels, EveryThirtyTwoBitLayoutFadesAlike)
+{
+    // The same colours stored four ways (byte channels in either order and byte order, and a
+    // layout with a spare bit) must fade to the same colours with the same step results.
+    const PixelLayout layouts[] = {
+        k888,
+        {32, 0x0000ff, 0x00ff00, 0xff0000, false},
+        {32, 0xff0000, 0x00ff00, 0x0000ff, true},
+        {32, 0x7f800000, 0x007f8000, 0x00007f80, false}, // not on byte boundaries
+    };
+    const ScreenRect windows[] = {{3, 2, 7, 5}, {-4, -1, 2, 9}, {8, 0, 40, 3}, {0, 0, 0, 0}};
+    // A mix of colours and near greys.
+    auto colour = [](int x, int y) { return Rgb{(x * 53 + y * 31) % 256, (x * 17) % 256, (y * 40 + 3 * x) % 256}; };
+    for (const ScreenRect &window : windows) {
+        std::vector<std::vector<Rgb>> faded;
+        std::vector<std::vector<int>> results;
+        for (const PixelLayout &layout : layouts) {
+            Image img(10, 7, layout, {0, 0, 0});
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 10; ++x)
+                    WritePixel(img.buf, x, y, colour(x, y));
+            const auto grey = ComputeGreyTargets(img.buf);
+            std::vector<int> r;
+            for (int step = 0; step < 3; ++step)
+                r.push_back(FadeStep(img.buf, grey, window));
+            std::vector<Rgb> px;
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 10; ++x) {
+                    px.push_back(img.at(x, y));
+                    if (InKeptArea(window, x, y)) {
+                        EXPECT_EQ(px.back(), colour(x, y));
+                    }
+                }
+            faded.push_back(px);
+            results.push_back(r);
+        }
+        for (std::size_t i = 1; i < faded.size(); ++i) {
+            EXPECT_EQ(faded[i], faded[0]) << "layout " << i << ", window left " << window.left;
+            EXPECT_EQ(results[i], results[0]) << "layout " << i << ", window left " << window.left;
+        }
+    }
+}
