@@ -30,11 +30,10 @@ public:
     FadeRun &operator=(const FadeRun &) = delete;
 
     const ScreenRect &rect() const { return rect_; }
-    // Ends the stepping; the overlay keeps showing the last step.
-    void stop();
 
 private:
     FadeRun() = default;
+    void stop(); // ends the stepping; the overlay keeps showing the last step
     bool capture(Window window);
     void createOverlay();
     void run();

@@ -65,8 +65,8 @@ WANLUME_EXPORT int ClearHook(unsigned long window)
 WANLUME_EXPORT int Fade(unsigned long window)
 {
     std::lock_guard guard(g_state.lock);
-    if (g_state.fade)
-        g_state.fade->stop(); // its overlay stays up until the new one covers the screen
+    // The capture shows an earlier fade as it looks now; that run ends (and its overlay goes)
+    // only once the new overlay covers the screen, and stays when the new one cannot start.
     auto run = wanlume::FadeRun::start(window);
     if (!run)
         return 1;
