@@ -23,7 +23,8 @@ QLabel *boxedValue(const QString &name)
     label->setAccessibleDescription(name);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setMinimumWidth(150);
+    label->setMinimumWidth(140);
+    label->setContentsMargins(4, 1, 4, 1);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -132,7 +133,7 @@ void frmBandwidth1::buildUi()
 
     auto *sideBarWidget = new QWidget;
     sideBarWidget->setObjectName(QStringLiteral("sideBar"));
-    sideBarWidget->setFixedWidth(150);
+    sideBarWidget->setFixedWidth(140);
     sideBarWidget->setStyleSheet(QStringLiteral("#sideBar { background: #eef2f7; border-right: 1px solid #c9d3df; }"));
     m_sideBar = new QVBoxLayout(sideBarWidget);
     m_sideBar->setContentsMargins(8, 10, 8, 10);
@@ -144,21 +145,24 @@ void frmBandwidth1::buildUi()
     main->setContentsMargins(10, 8, 0, 0);
     body->addLayout(main, 1);
 
-    // Totals and current speeds.
+    // Totals and current speeds: a caption above each boxed value.
     auto *figures = new QGridLayout;
-    figures->setHorizontalSpacing(8);
+    figures->setHorizontalSpacing(10);
+    figures->setVerticalSpacing(2);
     lblRecv = boxedValue(QStringLiteral("lblRecv"));
     lblSent = boxedValue(QStringLiteral("lblSent"));
     lblDSpeed = boxedValue(QStringLiteral("lblDSpeed"));
     lblUSpeed = boxedValue(QStringLiteral("lblUSpeed"));
-    figures->addWidget(lblRecv, 0, 0);
-    figures->addWidget(new QLabel(QStringLiteral(" Received bytes")), 0, 1);
-    figures->addWidget(lblDSpeed, 0, 2);
-    figures->addWidget(new QLabel(QStringLiteral(" Download speed")), 0, 3);
-    figures->addWidget(lblSent, 1, 0);
-    figures->addWidget(new QLabel(QStringLiteral(" Sent bytes")), 1, 1);
-    figures->addWidget(lblUSpeed, 1, 2);
-    figures->addWidget(new QLabel(QStringLiteral(" Upload speed")), 1, 3);
+    const auto place = [figures](const QString &caption, QLabel *value, int row, int column) {
+        auto *label = new QLabel(caption);
+        label->setBuddy(value);
+        figures->addWidget(label, row, column);
+        figures->addWidget(value, row + 1, column);
+    };
+    place(QStringLiteral(" Received bytes"), lblRecv, 0, 0);
+    place(QStringLiteral(" Download speed"), lblDSpeed, 0, 1);
+    place(QStringLiteral(" Sent bytes"), lblSent, 2, 0);
+    place(QStringLiteral(" Upload speed"), lblUSpeed, 2, 1);
     main->addLayout(figures);
 
     auto *connection = new QHBoxLayout;
@@ -192,17 +196,16 @@ void frmBandwidth1::buildUi()
     lblScale->move(4, 2);
     main->addWidget(PIC1);
 
-    auto *speeds = new QGridLayout;
+    auto *speeds = new QVBoxLayout;
+    speeds->setSpacing(1);
     lblDownloadSpeedTop = named(new QLabel(QStringLiteral("Top download speed:")), QStringLiteral("lblDownloadSpeedTop"));
     lblUploadSpeedTop = named(new QLabel(QStringLiteral("Top upload speed:")), QStringLiteral("lblUploadSpeedTop"));
     lblDownloadSpeedAverage =
         named(new QLabel(QStringLiteral("Average download speed:")), QStringLiteral("lblDownloadSpeedAverage"));
     lblUploadSpeedAverage =
         named(new QLabel(QStringLiteral("Average upload speed:")), QStringLiteral("lblUploadSpeedAverage"));
-    speeds->addWidget(lblDownloadSpeedTop, 0, 0);
-    speeds->addWidget(lblUploadSpeedTop, 0, 1);
-    speeds->addWidget(lblDownloadSpeedAverage, 1, 0);
-    speeds->addWidget(lblUploadSpeedAverage, 1, 1);
+    for (QLabel *label : {lblDownloadSpeedTop, lblUploadSpeedTop, lblDownloadSpeedAverage, lblUploadSpeedAverage})
+        speeds->addWidget(label);
     main->addLayout(speeds);
     main->addStretch();
 }

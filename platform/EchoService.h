@@ -17,13 +17,16 @@ enum EchoStatus : int {
     EchoDestHostUnreachable = 11003,
     EchoDestProtocolUnreachable = 11004,
     EchoDestPortUnreachable = 11005,
+    EchoNoResources = 11006,
     EchoPacketTooBig = 11009,
     EchoTimedOut = 11010,
+    EchoBadRequest = 11011,
     EchoBadRoute = 11012,
     EchoTtlExpiredTransit = 11013,
     EchoTtlExpiredReassembly = 11014,
     EchoParameterProblem = 11015,
     EchoSourceQuench = 11016,
+    EchoBadDestination = 11018,
     EchoGeneralFailure = 11050,
 };
 

@@ -2,10 +2,11 @@
 #include <QProcess>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
+// Xlib after GoogleTest: its None and Bool macros clash with GoogleTest's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 

@@ -1,0 +1,162 @@
+// Times full traces and ping runs through the echo service and measures the event loop's
+// longest stall meanwhile. Run inside the client namespace of scripts/netns-topology.sh (see
+// trace_time.bench.sh). Prints figures; asserts nothing.
+#include "platform/linux/LinuxEchoService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Longest gap between the ticks of a 1 ms timer while it runs (and to its start and stop), in µs.
+// Nominally 1 ms; anything above is time the event loop could not run.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed() / 1000;
+            m_longestUs = std::max(m_longestUs, now - m_lastUs);
+            m_lastUs = now;
+        });
+    }
+    void start()
+    {
+        m_longestUs = 0;
+        m_clock.start();
+        m_lastUs = 0;
+        m_timer.start();
+    }
+    qint64 stopUs()
+    {
+        m_timer.stop();
+        return std::max(m_longestUs, m_clock.nsecsElapsed() / 1000 - m_lastUs);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastUs = 0;
+    qint64 m_longestUs = 0;
+};
+
+// Sends TTL 1, 2, ... one after the other until the target (or an error) ends the trace.
+// Returns the number of hops; runs the event loop meanwhile.
+int trace(platform::EchoService &echo, std::uint32_t target)
+{
+    QEventLoop loop;
+    int hops = 0;
+    std::function<void(int)> probe = [&](int ttl) {
+        const platform::Status sent = echo.send({target, ttl, QByteArray(32, ' '), 2700}, &loop,
+                                                [&, ttl](const platform::EchoReply &r) {
+            hops = ttl;
+            const bool onward = r.status == platform::EchoTtlExpiredTransit
+                                || r.status == platform::EchoTimedOut;
+            if (onward && ttl < 255)
+                probe(ttl + 1);
+            else
+                loop.quit();
+        });
+        if (!sent) {
+            std::fprintf(stderr, "%s\n", qPrintable(sent.error().message));
+            loop.quit();
+        }
+    };
+    probe(1);
+    loop.exec();
+    return hops;
+}
+
+// Four echoes, each sent when the previous one is answered, as a ping run does.
+int ping(platform::EchoService &echo, std::uint32_t target, int count)
+{
+    QEventLoop loop;
+    int replies = 0;
+    std::function<void(int)> next = [&](int left) {
+        if (left == 0) {
+            loop.quit();
+            return;
+        }
+        const platform::Status sent = echo.send({target, 255, QByteArray(32, ' '), 2700}, &loop,
+                                                [&, left](const platform::EchoReply &r) {
+            replies += r.status == platform::EchoSuccess;
+            next(left - 1);
+        });
+        if (!sent)
+            loop.quit();
+    };
+    next(count);
+    loop.exec();
+    return replies;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const char *targetText = argc > 1 ? argv[1] : "127.0.0.1";
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
+    in_addr a{};
+    if (inet_pton(AF_INET, targetText, &a) != 1) {
+        std::fprintf(stderr, "usage: %s DOTTED-ADDRESS [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const std::uint32_t target = ntohl(a.s_addr);
+
+    platform::LinuxEchoService echo;
+    if (const platform::Status opened = echo.open(); !opened) {
+        std::fprintf(stderr, "%s\n", qPrintable(opened.error().message));
+        return 1;
+    }
+    const char *kind = echo.openKind() == platform::LinuxEchoService::SocketKind::Raw ? "raw" : "datagram";
+
+    StallMeter meter;
+    // The meter runs across all runs of a kind, so each gap includes the work between runs.
+    std::vector<double> traceMs;
+    int hops = 0;
+    meter.start();
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        hops = trace(echo, target);
+        traceMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const qint64 traceStallUs = meter.stopUs();
+    std::vector<double> pingMs;
+    int replies = 0;
+    meter.start();
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        replies = ping(echo, target, 4);
+        pingMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const qint64 pingStallUs = meter.stopUs();
+
+    std::printf("socket: %s, target %s, %d runs each\n", kind, targetText, runs);
+    std::printf("full trace (%d hops): median %.2f ms, min %.2f ms, max %.2f ms  (target < 100 ms)\n",
+                hops, median(traceMs), *std::min_element(traceMs.begin(), traceMs.end()),
+                *std::max_element(traceMs.begin(), traceMs.end()));
+    std::printf("4-echo ping (%d replies): median %.2f ms\n", replies, median(pingMs));
+    std::printf("longest event-loop stall: trace %.2f ms, ping %.2f ms  (target < 50 ms)\n",
+                traceStallUs / 1e3, pingStallUs / 1e3);
+    return 0;
+}

@@ -1,0 +1,58 @@
+// One fade of the screen around a window: the capture, its grey targets, the overlay that
+// shows the fading copy, and the thread that steps it every 500 ms (the caller need not run
+// an event loop). The overlay is an override-redirect window covering the screen except the
+// window's rectangle, with an empty input region so clicks go through to the windows beneath;
+// it shows the last step until the run is destroyed. Everything lives on the run's own
+// connection, so destruction releases all of it.
+#pragma once
+
+#include "fade/FadePixels.h"
+#include "fade/XConnection.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace wanlume {
+
+class FadeRun {
+public:
+    // Captures the screen as it looks now; null (nothing done) for a bad window id, a screen
+    // that is not 16 or 32 bits per pixel true colour, or no X server.
+    static std::unique_ptr<FadeRun> start(Window window);
+    ~FadeRun();
+    FadeRun(const FadeRun &) = delete;
+    FadeRun &operator=(const FadeRun &) = delete;
+
+    const ScreenRect &rect() const { return rect_; }
+
+private:
+    FadeRun() = default;
+    void stop(); // ends the stepping; the overlay keeps showing the last step
+    bool capture(Window window);
+    void createOverlay();
+    void run();
+    void show();
+
+    XConnection conn_;
+    ScreenRect rect_;
+    XImage *image_ = nullptr;
+    PixelBuffer pixels_;
+    std::vector<std::uint8_t> grey_;
+    Pixmap pixmap_ = None;
+    GC gc_ = nullptr;
+    Window overlay_ = None;
+    bool mapped_ = false;
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace wanlume

@@ -1,0 +1,76 @@
+#include "monitor/tools/frmMain1.h"
+
+#include "core/SingleWindow.h"
+#include "monitor/tools/FrmPing.h"
+#include "monitor/tools/FrmTrace.h"
+#include "monitor/tools/ToolWindow.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tools {
+
+namespace {
+constexpr int twips(int t) { return t / 15; }
+} // namespace
+
+frmMain1::frmMain1(ToolServices services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      Label1(new QLabel(QStringLiteral("www.corvane.example"), this)),
+      lblHeading(new QLabel(QStringLiteral("Basic Internet Tools"), this)),
+      lblWelcome(new QLabel(QStringLiteral("Welcome to Corvane Internet Tools"), this)),
+      Command1(new QPushButton(QStringLiteral("Internet Domain Name Lookup"), this)),
+      Command2(new QPushButton(QStringLiteral("Ping IP Address"), this)),
+      Command3(new QPushButton(QStringLiteral("Port Listener"), this)),
+      Command4(new QPushButton(QStringLiteral("Trace Route"), this)),
+      Command5(new QPushButton(QStringLiteral("Port Scanner"), this)),
+      Command6(new QPushButton(QStringLiteral("Load NetStat "), this)),
+      Command7(new QPushButton(QStringLiteral("Resolve IP or Hostname"), this)),
+      m_services(services)
+{
+    setObjectName(QStringLiteral("frmMain1"));
+    setWindowTitle(QStringLiteral("Basic Internet Tools"));
+    setFixedSize(twips(7965), twips(3570));
+
+    ToolWindow::name(Label1, QStringLiteral("Label1"));
+    ToolWindow::name(lblHeading, QStringLiteral("lblHeading"));
+    ToolWindow::name(lblWelcome, QStringLiteral("lblWelcome"));
+    const QList<QPushButton *> buttons{Command1, Command2, Command3, Command4, Command5, Command6, Command7};
+    for (int i = 0; i < buttons.size(); ++i)
+        ToolWindow::name(buttons[i], QStringLiteral("Command%1").arg(i + 1));
+
+    // The site link opens the maker's web site once the web address opener exists.
+    Label1->setCursor(Qt::PointingHandCursor);
+    QFont heading = lblHeading->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.5);
+    lblHeading->setFont(heading);
+
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(Label1, 0, Qt::AlignRight);
+    column->addWidget(lblHeading, 0, Qt::AlignCenter);
+    column->addWidget(lblWelcome, 0, Qt::AlignCenter);
+    auto *grid = new QGridLayout;
+    for (int i = 0; i < buttons.size(); ++i)
+        grid->addWidget(buttons[i], i / 3, i % 3);
+    column->addLayout(grid);
+    column->addStretch(1);
+
+    // Ping and trace route are wired here; the other tools' buttons stay without action until
+    // their windows exist (domain lookup, port listener, port scanner, netstat, resolver).
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        core::showSingle(m_ping, [this] { return new FrmPing(m_services.echo, m_services.names); });
+    });
+    connect(Command4, &QPushButton::clicked, this, [this] {
+        core::showSingle(m_trace, [this] { return new FrmTrace(m_services.echo, m_services.names); });
+    });
+
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+} // namespace tools

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "monitor/tools/ToolServices.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace tools {
+
+class FrmPing;
+class FrmTrace;
+
+// The tools launcher: one button per network tool; each opens its window once and brings it
+// to the front when it is already open.
+class frmMain1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmMain1(ToolServices services, QWidget *parent = nullptr);
+
+    FrmPing *pingWindow() const { return m_ping; }
+    FrmTrace *traceWindow() const { return m_trace; }
+
+    QLabel *Label1; // the maker's site name, a link
+    QLabel *lblHeading;
+    QLabel *lblWelcome;
+    QPushButton *Command1;
+    QPushButton *Command2;
+    QPushButton *Command3;
+    QPushButton *Command4;
+    QPushButton *Command5;
+    QPushButton *Command6;
+    QPushButton *Command7;
+
+private:
+    ToolServices m_services;
+    QPointer<FrmPing> m_ping;
+    QPointer<FrmTrace> m_trace;
+};
+
+} // namespace tools

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/EchoService.h"
+#include "platform/linux/SteadyClock.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace platform {
+
+// ICMP echo over an unprivileged datagram ICMP socket (router errors come through IP_RECVERR's
+// error queue), or a raw socket when the datagram kind is refused. One socket per service, opened
+// on first use and kept until the service is destroyed; it belongs to the network namespace of
+// the thread that opens it. Everything else runs on the service's thread: a socket notifier reads
+// answers, one timer ends requests at their time-out. Requests still waiting when the service is
+// destroyed are dropped without an answer.
+class LinuxEchoService final : public QObject, public EchoService {
+    Q_OBJECT
+public:
+    enum class SocketKind { Automatic, Datagram, Raw };
+
+    // Automatic tries the datagram kind first, then raw.
+    explicit LinuxEchoService(SocketKind kind = SocketKind::Automatic, QObject *parent = nullptr);
+    ~LinuxEchoService() override;
+
+    Status send(const EchoRequest &request, QObject *context, Callback done) override;
+
+    // Opens the socket now rather than on the first send. Idempotent.
+    Status open();
+    // Datagram or Raw once open; Automatic before.
+    SocketKind openKind() const { return m_openKind; }
+
+    // The message for "no ICMP socket at all", from the errno of each attempt (0: not tried).
+    static Error openFailure(int datagramErrno, int rawErrno);
+
+private:
+    struct Pending {
+        std::int64_t sentUs = 0;
+        std::int64_t deadlineUs = 0;
+        QPointer<QObject> context;
+        Callback done;
+    };
+
+    int sendPacket(const QByteArray &packet, std::uint32_t address);   // 0 or errno
+    void clearPendingError();
+    void readAll();
+    bool readOne(bool errorQueue);
+    void complete(std::uint16_t sequence, EchoReply reply);
+    void answerLater(QObject *context, Callback done, EchoReply reply);
+    void expire();
+    void armTimer();
+
+    SocketKind m_wanted;
+    SocketKind m_openKind = SocketKind::Automatic;
+    int m_fd = -1;
+    std::uint16_t m_identifier = 0;    // raw sockets only; the kernel picks it for datagram ones
+    std::uint16_t m_nextSequence = 0;
+    std::map<std::uint16_t, Pending> m_pending;
+    std::vector<char> m_buffer;        // one whole IPv4 datagram
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer m_deadline;
+    SteadyClock m_clock;
+};
+
+} // namespace platform

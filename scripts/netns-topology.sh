@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# A small routed network in network namespaces, for trace route and echo tests. Needs root.
+#
+#   netns-topology.sh up NAME [SILENT]    build it; SILENT is the router (1-3) that never sends
+#                                         time-exceeded, or "none"; default 2
+#   netns-topology.sh down NAME           remove it (also after a half-built "up")
+#
+# Namespaces: NAME-cli, NAME-r1, NAME-r2, NAME-r3, NAME-tgt, in a line joined by veth pairs.
+# Link i (0..3) is 198.18.i.0/24 (the benchmarking range, used only inside the namespaces):
+# the left end is .1, the right end .2.
+#
+#   client 198.18.0.1        r1 198.18.0.2 / 198.18.1.1      r2 198.18.1.2 / 198.18.2.1
+#   r3 198.18.2.2 / 198.18.3.1                              target 198.18.3.2
+#
+# Destinations beyond r3 that never arrive:
+#   198.18.9.0/24   r3 has an "unreachable" route: it answers host unreachable
+#   198.18.10.0/24  r3 has no route at all: it answers net unreachable
+#   198.18.11.0/24  r3 has a blackhole route: nobody answers
+# The client may open unprivileged ICMP sockets (ping_group_range covers every group).
+set -euo pipefail
+
+usage() { echo "usage: $0 up NAME [1|2|3|none] | down NAME" >&2; exit 2; }
+[ $# -ge 2 ] || usage
+action=$1 name=$2 silent=${3:-2}
+if [ "$(id -u)" -ne 0 ]; then
+  echo "$0: needs root (it creates network namespaces)" >&2
+  exit 1
+fi
+
+nodes=(cli r1 r2 r3 tgt)
+ns() { echo "$name-$1"; }
+in_ns() { local n=$1; shift; ip netns exec "$(ns "$n")" "$@"; }
+# Writes a per-namespace setting through /proc/sys, which shows the writer's namespace.
+set_sys() { in_ns "$1" sh -c "echo '$3' > /proc/sys/$2"; }
+
+down() {
+  for n in "${nodes[@]}"; do
+    ip netns del "$(ns "$n")" 2>/dev/null || true
+  done
+}
+
+up() {
+  for n in "${nodes[@]}"; do
+    ip netns add "$(ns "$n")"
+    ip -n "$(ns "$n")" link set lo up
+  done
+  # Link i joins nodes[i] (left, .1) and nodes[i+1] (right, .2).
+  for i in 0 1 2 3; do
+    local left=${nodes[$i]} right=${nodes[$((i + 1))]}
+    ip link add "l$i" netns "$(ns "$left")" type veth peer name "r$i" netns "$(ns "$right")"
+    ip -n "$(ns "$left")" addr add "198.18.$i.1/24" dev "l$i"
+    ip -n "$(ns "$right")" addr add "198.18.$i.2/24" dev "r$i"
+    ip -n "$(ns "$left")" link set "l$i" up
+    ip -n "$(ns "$right")" link set "r$i" up
+  done
+
+  for r in r1 r2 r3; do
+    set_sys "$r" net/ipv4/ip_forward 1
+    # Every probe gets its error, however fast they come.
+    set_sys "$r" net/ipv4/icmp_ratelimit 0
+    set_sys "$r" net/ipv4/icmp_msgs_per_sec 100000 2>/dev/null || true
+  done
+  set_sys cli net/ipv4/ping_group_range "0 2147483647"
+
+  ip -n "$(ns cli)" route add default via 198.18.0.2
+  ip -n "$(ns tgt)" route add default via 198.18.3.1
+  local far
+  for far in 198.18.2.0/24 198.18.3.0/24 198.18.9.0/24 198.18.10.0/24 198.18.11.0/24; do
+    ip -n "$(ns r1)" route add "$far" via 198.18.1.2
+  done
+  ip -n "$(ns r2)" route add 198.18.0.0/24 via 198.18.1.1
+  for far in 198.18.3.0/24 198.18.9.0/24 198.18.10.0/24 198.18.11.0/24; do
+    ip -n "$(ns r2)" route add "$far" via 198.18.2.2
+  done
+  for far in 198.18.0.0/24 198.18.1.0/24; do
+    ip -n "$(ns r3)" route add "$far" via 198.18.2.1
+  done
+  ip -n "$(ns r3)" route add unreachable 198.18.9.0/24
+  ip -n "$(ns r3)" route add blackhole 198.18.11.0/24
+
+  if [ "$silent" != none ]; then
+    in_ns "r$silent" nft -f - <<'EOF'
+table inet silent {
+  chain out {
+    type filter hook output priority 0;
+    icmp type time-exceeded drop
+  }
+}
+EOF
+  fi
+}
+
+case $action in
+  up)
+    case $silent in 1|2|3|none) ;; *) usage ;; esac
+    trap down ERR
+    up
+    ;;
+  down) down ;;
+  *) usage ;;
+esac

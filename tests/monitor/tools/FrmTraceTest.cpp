@@ -1,0 +1,237 @@
+#include "monitor/tools/FrmTrace.h"
+
+#include "monitor/tools/FrmSaveList.h"
+#include "tests/fakes/FakeEchoService.h"
+#include "tests/fakes/FakeNameService.h"
+#include "tests/support/EventLoop.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using fakes::echoReply;
+using fakes::ipv4;
+using testing_support::waitUntil;
+
+namespace {
+
+constexpr std::uint32_t kTarget = ipv4(10, 0, 0, 9);
+constexpr std::uint32_t kRouter = ipv4(192, 168, 0, 1);
+
+// Three hops to "target": a router, a silent one, the target.
+class FrmTraceTest : public ::testing::Test {
+protected:
+    FrmTraceTest()
+    {
+        names.addHost("target", {kTarget});
+        names.addHost("127.0.0.1", {ipv4(127, 0, 0, 1)});
+        names.addReverse(kRouter, "gw.lan");
+        names.addReverse(kTarget, "target.lan");
+        names.addReverse(ipv4(127, 0, 0, 1), "localhost");
+        echo.respond = [](const platform::EchoRequest &r) {
+            if (r.address != kTarget || r.ttl >= 3)
+                return echoReply(r.address, 0);
+            if (r.ttl == 2)
+                return fakes::FakeEchoService::timedOut();
+            return echoReply(kRouter, platform::EchoTtlExpiredTransit);
+        };
+        window = std::make_unique<tools::FrmTrace>(echo, names);
+        window->show();
+    }
+
+    // Starts a trace of `host` and waits until it and its resolve step are over.
+    bool trace(const QString &host)
+    {
+        window->Host->setText(host);
+        if (!waitUntil([this] { return window->TraceRT2->isEnabled(); }))
+            return false;
+        QTest::mouseClick(window->TraceRT2, Qt::LeftButton);
+        return waitUntil([this] { return !window->layer().running() && !window->resolving(); });
+    }
+
+    fakes::FakeEchoService echo;
+    fakes::FakeNameService names;
+    std::unique_ptr<tools::FrmTrace> window;
+};
+
+TEST_F(FrmTraceTest, ControlsCarryTheirNamesAndTexts)
+{
+    EXPECT_EQ(window->windowTitle(), "Trace Route");
+    const std::pair<const char *, const char *> buttons[] = {
+        {"TraceRT2", "Trace Route"}, {"Close", "Close"}, {"Command1", "Resolve"}, {"Command2", "Save To File"}};
+    for (const auto &[name, text] : buttons) {
+        auto *b = window->findChild<QPushButton *>(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text(), text);
+        EXPECT_EQ(b->accessibleDescription(), name);
+    }
+    auto *check = window->findChild<QCheckBox *>("Check1");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), "Resolve Ip To Host When Finished.");
+    EXPECT_TRUE(check->isChecked());
+    auto *list = window->findChild<QTreeWidget *>("ListView1");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->headerItem()->text(0), "Hop");
+    EXPECT_EQ(list->headerItem()->text(1), "IP");
+    EXPECT_EQ(list->headerItem()->text(2), "Host");
+    EXPECT_EQ(list->toolTip(), "Double Click To Port Scan Selected IP");
+    EXPECT_FALSE(list->accessibleName().isEmpty());
+    EXPECT_EQ(window->findChild<QLabel *>("lblIPHost")->text(), "IP/Host:");
+    EXPECT_EQ(window->findChild<QLabel *>("lblIP")->text(), "IP:");
+    EXPECT_EQ(window->findChild<QLineEdit *>("Host")->text(), "");
+}
+
+TEST_F(FrmTraceTest, TraceButtonFollowsTheHostField)
+{
+    EXPECT_TRUE(waitUntil([&] { return !window->TraceRT2->isEnabled(); }));
+    window->Host->setText("target");
+    EXPECT_TRUE(waitUntil([&] { return window->TraceRT2->isEnabled(); }));
+    window->Host->clear();
+    EXPECT_TRUE(waitUntil([&] { return !window->TraceRT2->isEnabled(); }));
+    QTest::keyClick(window->Host, Qt::Key_Return); // Enter with nothing to trace starts nothing
+    QTest::qWait(10);
+    EXPECT_TRUE(names.nameQueries.isEmpty());
+}
+
+TEST_F(FrmTraceTest, TraceOfLoopbackIsOneResolvedHop)
+{
+    ASSERT_TRUE(trace("127.0.0.1"));
+    const QList<tools::HopRow> rows = window->rows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].hop, " # 01");
+    EXPECT_EQ(rows[0].ip, "127.0.0.1");
+    EXPECT_EQ(rows[0].host, "localhost");
+    EXPECT_EQ(window->IP->text(), "127.0.0.1");
+    EXPECT_EQ(window->Label1->text(), "Resolving IP To Host Is Complete.");
+    EXPECT_TRUE(window->Command1->isEnabled());
+    EXPECT_TRUE(window->Command2->isEnabled());
+}
+
+TEST_F(FrmTraceTest, HopsAreResolvedAfterTheTraceOrOnlyOnRequest)
+{
+    ASSERT_TRUE(trace("target"));
+    QList<tools::HopRow> rows = window->rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].ip, "192.168.0.1");
+    EXPECT_EQ(rows[0].host, "gw.lan");
+    EXPECT_EQ(rows[1].ip, "Requested Timed Out");
+    EXPECT_EQ(rows[1].host, "Unable To Resolve");
+    EXPECT_EQ(rows[2].hop, " # 03");
+    EXPECT_EQ(rows[2].host, "target.lan");
+    EXPECT_EQ(window->ListView1->currentItem(), window->ListView1->topLevelItem(2));
+
+    window->Check1->setChecked(false);
+    ASSERT_TRUE(trace("target"));
+    EXPECT_EQ(window->Label1->text(), "Trace Route has Completed");
+    for (const auto &row : window->rows())
+        EXPECT_EQ(row.host, "");
+
+    // Resolving from a selected middle row fills that row and the ones below it only.
+    names.addressQueries.clear();
+    window->ListView1->setCurrentItem(window->ListView1->topLevelItem(1));
+    QTest::mouseClick(window->Command1, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !window->resolving(); }));
+    rows = window->rows();
+    EXPECT_EQ(rows[0].host, "");
+    EXPECT_EQ(rows[1].host, "Unable To Resolve");
+    EXPECT_EQ(rows[2].host, "target.lan");
+    EXPECT_EQ(names.addressQueries, QList<std::uint32_t>{kTarget});
+}
+
+TEST_F(FrmTraceTest, UnresolvableHostGivesTheLayersMessage)
+{
+    ASSERT_TRUE(trace("nowhere"));
+    auto *box = window->findChild<QMessageBox *>("messageBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Winsock Error 11001");
+    EXPECT_TRUE(echo.requests.empty());
+    EXPECT_TRUE(window->rows().isEmpty());
+}
+
+TEST_F(FrmTraceTest, ReportListsTheHopsAndSavesToTheChosenFile)
+{
+    ASSERT_TRUE(trace("target"));
+    QTest::mouseClick(window->Command2, Qt::LeftButton);
+    tools::FrmSaveList *report = window->reportWindow();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->isVisible());
+    EXPECT_EQ(report->windowTitle(), "Trace Route Report");
+    const QStringList expected{"Address Traced: target", "", "Total Hops: 3", "",
+                               "Hop:  # 01", "\t  IP: 192.168.0.1", "\t  Host: gw.lan",
+                               "Hop:  # 02", "\t  IP: Requested Timed Out", "\t  Host: Unable To Resolve",
+                               "Hop:  # 03", "\t  IP: 10.0.0.9", "\t  Host: target.lan"};
+    EXPECT_EQ(report->lines(), expected);
+
+    // A second report replaces the lines in the same window.
+    QTest::mouseClick(window->Command2, Qt::LeftButton);
+    EXPECT_EQ(window->reportWindow(), report);
+    EXPECT_EQ(report->lines(), expected);
+
+    auto *save = report->findChild<QPushButton *>("Command1");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), "Save To File");
+    EXPECT_EQ(report->findChild<QPushButton *>("Command2")->text(), "Close");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QFileDialog *dialog = report->findChild<QFileDialog *>("CD1");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Select the destination file");
+    EXPECT_EQ(dialog->nameFilters(), (QStringList{"Text Files (*.txt)", "All Files (*.*)"}));
+    EXPECT_EQ(dialog->defaultSuffix(), "txt");
+    ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+    EXPECT_TRUE(dialog->selectedFiles().first().endsWith("/Trace.txt"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("route.txt");
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), (expected.join("\r\n") + "\r\n").toLatin1());
+}
+
+TEST_F(FrmTraceTest, FailedSaveNamesTheFile)
+{
+    QTest::mouseClick(window->Command2, Qt::LeftButton);
+    tools::FrmSaveList *report = window->reportWindow();
+    ASSERT_NE(report, nullptr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("no-such-folder/Trace.txt");
+    report->saveTo(path);
+    auto *box = report->findChild<QMessageBox *>("messageBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(path)) << box->text().toStdString();
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+}
+
+TEST_F(FrmTraceTest, ASecondStartIsIgnoredAndClosingStopsTheTrace)
+{
+    echo.holdAnswers = true;
+    window->Host->setText("target");
+    ASSERT_TRUE(waitUntil([&] { return window->TraceRT2->isEnabled(); }));
+    QTest::mouseClick(window->TraceRT2, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return echo.heldCount() == 1; }));
+    QTest::mouseClick(window->TraceRT2, Qt::LeftButton);
+    QTest::keyClick(window->Host, Qt::Key_Return);
+    EXPECT_EQ(names.nameQueries.size(), 1);
+    EXPECT_FALSE(window->Command1->isEnabled());
+
+    window->close();
+    EXPECT_FALSE(window->layer().running());
+    echo.deliverAll();
+    QTest::qWait(20);
+    EXPECT_EQ(echo.requests.size(), 1u);
+    EXPECT_TRUE(window->rows().isEmpty());
+    EXPECT_FALSE(window->resolving());
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "monitor/tools/frmMain1.h"
+
+#include "monitor/tools/FrmPing.h"
+#include "monitor/tools/FrmTrace.h"
+#include "tests/fakes/FakeEchoService.h"
+#include "tests/fakes/FakeNameService.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class frmMain1Test : public ::testing::Test {
+protected:
+    frmMain1Test() : launcher(tools::ToolServices{echo, names}) { launcher.show(); }
+    ~frmMain1Test() override
+    {
+        delete launcher.pingWindow();
+        delete launcher.traceWindow();
+    }
+    template <typename W>
+    int openWindows() const
+    {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<W *>(w) != nullptr && w->isVisible();
+        return n;
+    }
+
+    fakes::FakeEchoService echo;
+    fakes::FakeNameService names;
+    tools::frmMain1 launcher;
+};
+
+TEST_F(frmMain1Test, ShowsItsTextsAndSevenButtons)
+{
+    EXPECT_EQ(launcher.windowTitle(), "Basic Internet Tools");
+    EXPECT_EQ(launcher.size(), QSize(531, 238)); // 7965 x 3570 twips
+    const std::pair<const char *, const char *> buttons[] = {
+        {"Command1", "Internet Domain Name Lookup"}, {"Command2", "Ping IP Address"},
+        {"Command3", "Port Listener"},               {"Command4", "Trace Route"},
+        {"Command5", "Port Scanner"},                {"Command6", "Load NetStat "},
+        {"Command7", "Resolve IP or Hostname"}};
+    for (const auto &[name, text] : buttons) {
+        auto *b = launcher.findChild<QPushButton *>(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text(), text);
+        EXPECT_EQ(b->accessibleDescription(), name);
+    }
+    QStringList texts;
+    for (QLabel *l : launcher.findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Basic Internet Tools"));
+    EXPECT_TRUE(texts.contains("Welcome to Corvane Internet Tools"));
+}
+
+TEST_F(frmMain1Test, PingAndTraceOpenOnceEachAtTheTopLeft)
+{
+    QTest::mouseClick(launcher.Command2, Qt::LeftButton);
+    QTest::mouseClick(launcher.Command2, Qt::LeftButton);
+    ASSERT_NE(launcher.pingWindow(), nullptr);
+    EXPECT_EQ(openWindows<tools::FrmPing>(), 1);
+    EXPECT_EQ(launcher.pingWindow()->pos(), launcher.screen()->availableGeometry().topLeft());
+
+    QTest::mouseClick(launcher.Command4, Qt::LeftButton);
+    QTest::mouseClick(launcher.Command4, Qt::LeftButton);
+    ASSERT_NE(launcher.traceWindow(), nullptr);
+    EXPECT_EQ(openWindows<tools::FrmTrace>(), 1);
+
+    // A closed window is gone; the button makes a fresh one with the initial texts.
+    launcher.pingWindow()->Host->setText("elsewhere");
+    launcher.pingWindow()->close();
+    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(launcher.pingWindow(), nullptr);
+    QTest::mouseClick(launcher.Command2, Qt::LeftButton);
+    ASSERT_NE(launcher.pingWindow(), nullptr);
+    EXPECT_EQ(launcher.pingWindow()->Host->text(), "127.0.0.1");
+}
+
+} // namespace

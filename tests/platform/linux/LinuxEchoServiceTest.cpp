@@ -1,0 +1,312 @@
+#include "platform/linux/LinuxEchoService.h"
+
+#include "tests/platform/linux/Netns.h"
+#include "tests/support/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+using platform::EchoReply;
+using platform::EchoRequest;
+using platform::LinuxEchoService;
+using Kind = platform::LinuxEchoService::SocketKind;
+using testing_support::waitUntil;
+
+namespace {
+
+std::uint32_t ip(const char *dotted)
+{
+    in_addr a{};
+    inet_pton(AF_INET, dotted, &a);
+    return ntohl(a.s_addr);
+}
+
+EchoRequest request(const char *to, int ttl = 64, int dataSize = 32, int timeoutMs = 2000)
+{
+    return EchoRequest{ip(to), ttl, QByteArray(dataSize, ' '), timeoutMs};
+}
+
+// Sends every request at once and waits for all answers. Also checks each is answered once.
+std::vector<EchoReply> sendAll(platform::EchoService &service, const std::vector<EchoRequest> &requests)
+{
+    QObject context;
+    std::vector<EchoReply> replies(requests.size());
+    std::vector<int> calls(requests.size(), 0);
+    size_t answered = 0;
+    int longest = 0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        longest = std::max(longest, requests[i].timeoutMs);
+        const platform::Status sent = service.send(requests[i], &context, [&, i](const EchoReply &r) {
+            replies[i] = r;
+            if (calls[i]++ == 0)
+                ++answered;
+        });
+        EXPECT_TRUE(sent.ok()) << sent.error().message.toStdString();
+    }
+    EXPECT_TRUE(waitUntil([&] { return answered == requests.size(); }, longest + 3000));
+    // Late duplicates would show up here.
+    waitUntil([] { return false; }, 50);
+    for (size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i], 1) << "request " << i << " answered " << calls[i] << " times";
+    return replies;
+}
+
+std::string kindName(const testing::TestParamInfo<Kind> &info)
+{
+    return info.param == Kind::Datagram ? "Datagram" : "Raw";
+}
+
+// Each socket kind, opened in a namespace of the test's own with only a loopback.
+class EchoOnLoopback : public testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ROOT();
+        m_ns = std::make_unique<netns::Loopback>();
+        ASSERT_TRUE(m_ns->ok());
+    }
+    std::unique_ptr<LinuxEchoService> service()
+    {
+        auto s = std::make_unique<LinuxEchoService>(GetParam());
+        netns::Enter in(m_ns->name());
+        EXPECT_TRUE(in.ok());
+        const platform::Status opened = s->open();
+        EXPECT_TRUE(opened.ok()) << opened.error().message.toStdString();
+        EXPECT_EQ(s->openKind(), GetParam());
+        return s;
+    }
+
+private:
+    std::unique_ptr<netns::Loopback> m_ns;
+};
+
+} // namespace
+
+TEST(LinuxEchoService, EchoToLoopbackOfThisMachine)
+{
+    // Whatever kind of socket this user may open; a plain echo to 127.0.0.1 only.
+    LinuxEchoService service;
+    if (const platform::Status opened = service.open(); !opened)
+        GTEST_SKIP() << "no ICMP socket for this user: " << opened.error().message.toStdString();
+    const auto replies = sendAll(service, {request("127.0.0.1")});
+    EXPECT_EQ(replies[0].status, platform::EchoSuccess);
+    EXPECT_EQ(replies[0].address, ip("127.0.0.1"));
+    EXPECT_EQ(replies[0].dataSize, 32);
+}
+
+TEST_P(EchoOnLoopback, ReplyCarriesAddressDataSizeTtlAndTime)
+{
+    auto s = service();
+    const auto replies = sendAll(*s, {request("127.0.0.1", 255, 32), request("127.0.0.1", 255, 0)});
+    for (const EchoReply &r : replies) {
+        EXPECT_EQ(r.status, platform::EchoSuccess);
+        EXPECT_EQ(r.address, ip("127.0.0.1"));
+        EXPECT_EQ(r.ttl, 64) << "the kernel answers with its default time-to-live";
+        EXPECT_GE(r.roundTripMs, 0);
+        EXPECT_LT(r.roundTripMs, 2000);
+    }
+    EXPECT_EQ(replies[0].dataSize, 32);
+    EXPECT_EQ(replies[1].dataSize, 0);
+}
+
+TEST_P(EchoOnLoopback, LargestDataGetsItsReply)
+{
+    auto s = service();
+    const auto replies = sendAll(*s, {request("127.0.0.1", 64, 60000), request("127.0.0.1", 64, 65500)});
+    EXPECT_EQ(replies[0].status, platform::EchoSuccess);
+    EXPECT_EQ(replies[0].dataSize, 60000);
+    EXPECT_EQ(replies[1].status, platform::EchoSuccess);
+    EXPECT_EQ(replies[1].dataSize, 65500);
+}
+
+TEST_P(EchoOnLoopback, TwoServicesPingingAtOnceKeepTheirOwnReplies)
+{
+    auto a = service();
+    auto b = service();
+    QObject context;
+    std::vector<EchoReply> got[2];
+    const std::uint32_t target[2] = {ip("127.0.0.1"), ip("127.0.0.2")};
+    constexpr int Rounds = 20;
+    for (int i = 0; i < Rounds; ++i) {
+        for (int which : {0, 1}) {
+            auto &s = which == 0 ? *a : *b;
+            ASSERT_TRUE(s.send({target[which], 64, QByteArray(56, 'a' + which), 2000}, &context,
+                               [&got, which](const EchoReply &r) { got[which].push_back(r); })
+                            .ok());
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return got[0].size() + got[1].size() >= 2 * Rounds; }));
+    waitUntil([] { return false; }, 50);
+    for (int which : {0, 1}) {
+        ASSERT_EQ(got[which].size(), size_t(Rounds)) << "service " << which;
+        for (const EchoReply &r : got[which]) {
+            EXPECT_EQ(r.status, platform::EchoSuccess);
+            EXPECT_EQ(r.address, target[which]) << "service " << which << " got the other's reply";
+        }
+    }
+}
+
+TEST_P(EchoOnLoopback, RequestsOutsideTheLimitsAreAnsweredAsBadRequests)
+{
+    auto s = service();
+    const auto replies = sendAll(*s, {request("127.0.0.1", 64, 65501), request("127.0.0.1", 0),
+                                      request("127.0.0.1", 256)});
+    for (const EchoReply &r : replies)
+        EXPECT_EQ(r.status, platform::EchoBadRequest);
+}
+
+TEST_P(EchoOnLoopback, AddressWithoutRouteIsNetUnreachable)
+{
+    auto s = service();
+    // The namespace has no route but its loopback: the send itself fails.
+    const auto replies = sendAll(*s, {request("198.18.0.1")});
+    EXPECT_EQ(replies[0].status, platform::EchoDestNetUnreachable);
+}
+
+TEST_P(EchoOnLoopback, NoCallbackOnceTheContextIsGone)
+{
+    auto s = service();
+    auto context = std::make_unique<QObject>();
+    bool called = false;
+    ASSERT_TRUE(s->send(request("127.0.0.1"), context.get(), [&](const EchoReply &) { called = true; }).ok());
+    context.reset();
+    // A second request on the same service shows when the first one's answer has been handled.
+    const auto replies = sendAll(*s, {request("127.0.0.1")});
+    EXPECT_EQ(replies[0].status, platform::EchoSuccess);
+    EXPECT_FALSE(called);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EchoOnLoopback, testing::Values(Kind::Datagram, Kind::Raw), kindName);
+
+TEST(LinuxEchoServiceOpen, MessageNamesBothFixes)
+{
+    const platform::Error e = LinuxEchoService::openFailure(EACCES, EPERM);
+    EXPECT_EQ(e.code, platform::EchoGeneralFailure);
+    EXPECT_TRUE(e.message.contains("net.ipv4.ping_group_range"));
+    EXPECT_TRUE(e.message.contains("CAP_NET_RAW"));
+    EXPECT_TRUE(e.message.contains(QString::fromLocal8Bit(strerror(EACCES))));
+    EXPECT_TRUE(e.message.contains(QString::fromLocal8Bit(strerror(EPERM))));
+}
+
+TEST(LinuxEchoServiceOpen, RefusedBothKindsGivesTheMessageNotACrash)
+{
+    SKIP_UNLESS_ROOT();
+    netns::Loopback ns("1 0");   // no group may open datagram ICMP sockets here
+    ASSERT_TRUE(ns.ok());
+    platform::Status opened = platform::ok();
+    bool sendRefused = false;
+    // Capabilities and namespaces are per thread at this level: drop CAP_NET_RAW on a thread of
+    // its own so the rest of the process keeps it.
+    std::thread([&] {
+        netns::Enter in(ns.name());
+        ASSERT_TRUE(in.ok());
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
+        data[CAP_NET_RAW / 32].effective &= ~(1U << (CAP_NET_RAW % 32));
+        ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
+        LinuxEchoService service;
+        opened = service.open();
+        QObject context;
+        sendRefused = !service.send(request("127.0.0.1"), &context, [](const EchoReply &) {}).ok();
+    }).join();
+    ASSERT_FALSE(opened.ok());
+    EXPECT_TRUE(sendRefused);
+    EXPECT_TRUE(opened.error().message.contains("net.ipv4.ping_group_range"));
+    EXPECT_TRUE(opened.error().message.contains("CAP_NET_RAW"));
+}
+
+// The routed topology: client, r1, r2 (silent for time-exceeded), r3, target. A fresh one per
+// test: a router allows each source only a burst of five unreachable errors, then one a second.
+class EchoThroughRouters : public testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ROOT();
+        m_topology = std::make_unique<netns::Topology>("2");
+        ASSERT_TRUE(m_topology->ok()) << "scripts/netns-topology.sh up failed";
+    }
+    std::unique_ptr<LinuxEchoService> service()
+    {
+        auto s = std::make_unique<LinuxEchoService>(GetParam());
+        netns::Enter in(m_topology->client());
+        EXPECT_TRUE(in.ok());
+        const platform::Status opened = s->open();
+        EXPECT_TRUE(opened.ok()) << opened.error().message.toStdString();
+        return s;
+    }
+
+private:
+    std::unique_ptr<netns::Topology> m_topology;
+};
+
+TEST_P(EchoThroughRouters, RisingTtlIsAnsweredByEachRouterInOrder)
+{
+    auto s = service();
+    // All four probes in flight at once: each answer must still find its own probe.
+    const auto replies = sendAll(*s, {request("198.18.3.2", 1, 32, 500), request("198.18.3.2", 2, 32, 500),
+                                      request("198.18.3.2", 3, 32, 500), request("198.18.3.2", 4, 32, 500)});
+    struct Expected { int status; const char *from; };
+    const Expected expected[] = {{platform::EchoTtlExpiredTransit, "198.18.0.2"},
+                                 {platform::EchoTimedOut, "0.0.0.0"},   // r2 stays silent
+                                 {platform::EchoTtlExpiredTransit, "198.18.2.2"},
+                                 {platform::EchoSuccess, "198.18.3.2"}};
+    for (size_t i = 0; i < replies.size(); ++i) {
+        EXPECT_EQ(replies[i].status, expected[i].status) << "ttl " << i + 1;
+        EXPECT_EQ(replies[i].address, ip(expected[i].from)) << "ttl " << i + 1;
+    }
+    EXPECT_EQ(replies[3].ttl, 64 - 3) << "the reply crossed three routers";
+    EXPECT_EQ(replies[3].dataSize, 32);
+}
+
+TEST_P(EchoThroughRouters, DestinationsBeyondTheLastRouter)
+{
+    auto s = service();
+    const auto replies = sendAll(*s, {request("198.18.9.1", 64, 32, 500), request("198.18.10.1", 64, 32, 500),
+                                      request("198.18.11.1", 64, 32, 300)});
+    EXPECT_EQ(replies[0].status, platform::EchoDestHostUnreachable);
+    EXPECT_EQ(replies[0].address, ip("198.18.2.2"));
+    EXPECT_EQ(replies[1].status, platform::EchoDestNetUnreachable);
+    EXPECT_EQ(replies[1].address, ip("198.18.2.2"));
+    EXPECT_EQ(replies[2].status, platform::EchoTimedOut) << "a blackhole never answers";
+    EXPECT_GE(replies[2].roundTripMs, 300);
+}
+
+TEST_P(EchoThroughRouters, LargeDataCrossesRoutersInFragments)
+{
+    auto s = service();
+    const auto replies = sendAll(*s, {request("198.18.3.2", 64, 60000)});
+    EXPECT_EQ(replies[0].status, platform::EchoSuccess);
+    EXPECT_EQ(replies[0].dataSize, 60000);
+}
+
+TEST_P(EchoThroughRouters, RouterErrorsReachOnlyTheServiceThatProbed)
+{
+    auto tracer = service();
+    auto pinger = service();
+    QObject context;
+    std::vector<EchoReply> traced, pinged;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(tracer->send(request("198.18.3.2", 1, 32, 1000), &context,
+                                 [&](const EchoReply &r) { traced.push_back(r); }).ok());
+        ASSERT_TRUE(pinger->send(request("198.18.3.2", 64, 32, 1000), &context,
+                                 [&](const EchoReply &r) { pinged.push_back(r); }).ok());
+    }
+    ASSERT_TRUE(waitUntil([&] { return traced.size() + pinged.size() >= 20; }));
+    waitUntil([] { return false; }, 50);
+    ASSERT_EQ(traced.size(), 10u);
+    ASSERT_EQ(pinged.size(), 10u);
+    for (const EchoReply &r : traced)
+        EXPECT_EQ(r.status, platform::EchoTtlExpiredTransit);
+    for (const EchoReply &r : pinged)
+        EXPECT_EQ(r.status, platform::EchoSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EchoThroughRouters, testing::Values(Kind::Datagram, Kind::Raw), kindName);

@@ -1,0 +1,21 @@
+// libFuzzer entry over the rtnetlink parsers: any bytes must give rows or an error, never a read
+// outside them. Built only with Clang (see CMakeLists.txt); run with the samples as seed corpus:
+//   rtnetlink_fuzz -max_total_time=60 CORPUS_DIR tests/data/netlink
+
+#include "platform/linux/RtnetlinkParser.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    // An exact-size copy, so that the sanitizer sees a read past the end.
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    std::vector<platform::LinkAttributes> links;
+    std::vector<platform::LinkCounters> counters;
+    (void)platform::appendLinkMessages(bytes, links);
+    (void)platform::appendStatsMessages(bytes, counters);
+    for (const auto &link : links)
+        (void)platform::rowFromLink(link);
+    return 0;
+}
