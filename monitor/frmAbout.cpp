@@ -2,9 +2,9 @@
 
 #include "core/LinkLabel.h"
 #include "core/MessageBox.h"
-#include "monitor/OpenWebAddress.h"
+#include "core/OpenWebAddress.h"
 #include "monitor/SideBarArt.h"
-#include "monitor/SiteInfo.h"
+#include "core/SiteInfo.h"
 #include "monitor/StartSysInfo.h"
 
 #include <QApplication>

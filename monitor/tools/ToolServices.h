@@ -2,6 +2,7 @@
 
 #include "platform/EchoService.h"
 #include "platform/NameService.h"
+#include "platform/WebOpener.h"
 
 namespace tools {
 
@@ -10,6 +11,7 @@ namespace tools {
 struct ToolServices {
     platform::EchoService &echo;
     platform::NameService &names;
+    platform::WebOpener &web; // the launcher's site link
 };
 
 } // namespace tools

@@ -1,6 +1,9 @@
 #include "monitor/tools/frmMain1.h"
 
+#include "core/LinkLabel.h"
+#include "core/OpenWebAddress.h"
 #include "core/SingleWindow.h"
+#include "core/SiteInfo.h"
 #include "monitor/tools/FrmPing.h"
 #include "monitor/tools/FrmTrace.h"
 #include "monitor/tools/ToolWindow.h"
@@ -20,7 +23,7 @@ constexpr int twips(int t) { return t / 15; }
 frmMain1::frmMain1(ToolServices services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      Label1(new QLabel(QStringLiteral("www.corvane.example"), this)),
+      Label1(new core::LinkLabel(QStringLiteral("Label1"), SiteInfo::name, this)),
       lblHeading(new QLabel(QStringLiteral("Basic Internet Tools"), this)),
       lblWelcome(new QLabel(QStringLiteral("Welcome to Corvane Internet Tools"), this)),
       Command1(new QPushButton(QStringLiteral("Internet Domain Name Lookup"), this)),
@@ -36,15 +39,14 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
     setWindowTitle(QStringLiteral("Basic Internet Tools"));
     setFixedSize(twips(7965), twips(3570));
 
-    ToolWindow::name(Label1, QStringLiteral("Label1"));
     ToolWindow::name(lblHeading, QStringLiteral("lblHeading"));
     ToolWindow::name(lblWelcome, QStringLiteral("lblWelcome"));
     const QList<QPushButton *> buttons{Command1, Command2, Command3, Command4, Command5, Command6, Command7};
     for (int i = 0; i < buttons.size(); ++i)
         ToolWindow::name(buttons[i], QStringLiteral("Command%1").arg(i + 1));
 
-    // The site link opens the maker's web site once the web address opener exists.
-    Label1->setCursor(Qt::PointingHandCursor);
+    connect(Label1, &core::LinkLabel::clicked, this,
+            [this] { OpenWebAddress(this, SiteInfo::address, m_services.web); });
     QFont heading = lblHeading->font();
     heading.setBold(true);
     heading.setPointSizeF(heading.pointSizeF() * 1.5);

@@ -8,6 +8,10 @@
 class QLabel;
 class QPushButton;
 
+namespace core {
+class LinkLabel;
+}
+
 namespace tools {
 
 class FrmPing;
@@ -23,7 +27,7 @@ public:
     FrmPing *pingWindow() const { return m_ping; }
     FrmTrace *traceWindow() const { return m_trace; }
 
-    QLabel *Label1; // the maker's site name, a link
+    core::LinkLabel *Label1; // the maker's site name, a link
     QLabel *lblHeading;
     QLabel *lblWelcome;
     QPushButton *Command1;

@@ -1,5 +1,5 @@
-#include "monitor/OpenWebAddress.h"
-#include "monitor/SiteInfo.h"
+#include "core/OpenWebAddress.h"
+#include "core/SiteInfo.h"
 #include "tests/fakes/FakeWebOpener.h"
 
 #include <QMessageBox>

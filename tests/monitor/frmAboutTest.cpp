@@ -1,7 +1,7 @@
 #include "core/LinkLabel.h"
 #include "core/MessageBox.h"
 #include "monitor/GetKeyValue.h"
-#include "monitor/SiteInfo.h"
+#include "core/SiteInfo.h"
 #include "monitor/StartSysInfo.h"
 #include "monitor/frmAbout.h"
 #include "platform/linux/SqliteRegistryStore.h"

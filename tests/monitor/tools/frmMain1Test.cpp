@@ -2,8 +2,11 @@
 
 #include "monitor/tools/FrmPing.h"
 #include "monitor/tools/FrmTrace.h"
+#include "core/LinkLabel.h"
+#include "core/SiteInfo.h"
 #include "tests/fakes/FakeEchoService.h"
 #include "tests/fakes/FakeNameService.h"
+#include "tests/fakes/FakeWebOpener.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,7 +20,7 @@ namespace {
 
 class frmMain1Test : public ::testing::Test {
 protected:
-    frmMain1Test() : launcher(tools::ToolServices{echo, names}) { launcher.show(); }
+    frmMain1Test() : launcher(tools::ToolServices{echo, names, web}) { launcher.show(); }
     ~frmMain1Test() override
     {
         delete launcher.pingWindow();
@@ -34,6 +37,7 @@ protected:
 
     fakes::FakeEchoService echo;
     fakes::FakeNameService names;
+    fakes::FakeWebOpener web;
     tools::frmMain1 launcher;
 };
 
@@ -81,6 +85,15 @@ TEST_F(frmMain1Test, PingAndTraceOpenOnceEachAtTheTopLeft)
     QTest::mouseClick(launcher.Command2, Qt::LeftButton);
     ASSERT_NE(launcher.pingWindow(), nullptr);
     EXPECT_EQ(launcher.pingWindow()->Host->text(), "127.0.0.1");
+}
+
+TEST_F(frmMain1Test, SiteLinkOpensTheSiteEveryClick)
+{
+    QTest::mouseClick(launcher.Label1, Qt::LeftButton);
+    QTest::mouseClick(launcher.Label1, Qt::LeftButton);
+    ASSERT_EQ(web.opened.size(), 2u);
+    EXPECT_EQ(web.opened[0], QUrl(SiteInfo::address));
+    EXPECT_EQ(launcher.Label1->text(), SiteInfo::name);
 }
 
 } // namespace

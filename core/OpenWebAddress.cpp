@@ -1,4 +1,4 @@
-#include "monitor/OpenWebAddress.h"
+#include "core/OpenWebAddress.h"
 
 #include <QMessageBox>
 #include <QUrl>
