@@ -120,7 +120,7 @@ void frmBandwidth1::buildUi()
 
     auto *topBarWidget = new QWidget;
     topBarWidget->setObjectName(QStringLiteral("topBar"));
-    topBarWidget->setStyleSheet(QStringLiteral("#topBar { background: #dde6f0; border-bottom: 1px solid #b8c4d2; }"));
+    topBarWidget->setStyleSheet(QStringLiteral("#topBar { background: #dde6f0; border-bottom: 1px solid #b8c4d2; } #topBar QLabel { color: #1a4f8b; }"));
     m_topBar = new QHBoxLayout(topBarWidget);
     m_topBar->setContentsMargins(12, 4, 12, 4);
     m_topBar->setSpacing(18);
@@ -134,7 +134,7 @@ void frmBandwidth1::buildUi()
     auto *sideBarWidget = new QWidget;
     sideBarWidget->setObjectName(QStringLiteral("sideBar"));
     sideBarWidget->setFixedWidth(140);
-    sideBarWidget->setStyleSheet(QStringLiteral("#sideBar { background: #eef2f7; border-right: 1px solid #c9d3df; }"));
+    sideBarWidget->setStyleSheet(QStringLiteral("#sideBar { background: #eef2f7; border-right: 1px solid #c9d3df; } #sideBar QLabel { color: #1a4f8b; }"));
     m_sideBar = new QVBoxLayout(sideBarWidget);
     m_sideBar->setContentsMargins(8, 10, 8, 10);
     m_sideBar->setSpacing(8);

@@ -1,7 +1,13 @@
 #include "core/MessageBox.h"
+#include "monitor/MainNavigation.h"
 #include "monitor/frmBandwidth1.h"
+#include "platform/linux/DesktopWebOpener.h"
+#include "platform/linux/DetachedProgramLauncher.h"
+#include "platform/linux/LinuxEchoService.h"
+#include "platform/linux/LinuxNameService.h"
 #include "platform/linux/NetlinkInterfaceTable.h"
 #include "platform/linux/QtSettingsStore.h"
+#include "platform/linux/SqliteRegistryStore.h"
 #include "platform/linux/SteadyClock.h"
 
 #include <QApplication>
@@ -28,8 +34,15 @@ int main(int argc, char **argv)
     platform::NetlinkInterfaceTable interfaces;
     platform::QtSettingsStore settings;
     platform::SteadyClock clock;
+    platform::SqliteRegistryStore registry;
+    platform::DetachedProgramLauncher launcher;
+    platform::DesktopWebOpener web;
+    platform::LinuxEchoService echo;
+    platform::LinuxNameService names;
+    const MonitorServices services{interfaces, settings, clock, registry, launcher, web, echo, names};
 
     frmBandwidth1 window(interfaces, settings, clock);
+    new MainNavigation(window, services); // owned by the window
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            app.primaryScreen()->availableGeometry()));
     window.show();

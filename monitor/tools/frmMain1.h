@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/tools/FrmPing.h"
+#include "monitor/tools/FrmTrace.h"
 #include "monitor/tools/ToolServices.h"
 
 #include <QPointer>
@@ -13,9 +15,6 @@ class LinkLabel;
 }
 
 namespace tools {
-
-class FrmPing;
-class FrmTrace;
 
 // The tools launcher: one button per network tool; each opens its window once and brings it
 // to the front when it is already open.

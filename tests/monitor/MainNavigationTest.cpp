@@ -1,0 +1,149 @@
+#include "core/LinkLabel.h"
+#include "core/SiteInfo.h"
+#include "monitor/MainNavigation.h"
+#include "monitor/frmBandwidth1.h"
+#include "platform/ProgramFolder.h"
+#include "platform/linux/SqliteRegistryStore.h"
+#include "tests/fakes/FakeEchoService.h"
+#include "tests/fakes/FakeInterfaceTable.h"
+#include "tests/fakes/FakeNameService.h"
+#include "tests/fakes/FakeProgramLauncher.h"
+#include "tests/fakes/FakeSettingsStore.h"
+#include "tests/fakes/FakeWebOpener.h"
+#include "tests/fakes/ManualClock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class MainNavigationTest : public ::testing::Test {
+protected:
+    MainNavigationTest()
+    {
+        table.setRows({fakes::makeRow(1, "lo", 0, 0, platform::IfTypeLoopback)});
+        window = std::make_unique<frmBandwidth1>(table, settings, clock);
+        window->tmrUpdate.stop();
+        window->Timer1.stop();
+        nav = new MainNavigation(*window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names});
+        window->show();
+    }
+    ~MainNavigationTest() override
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != window.get())
+                delete w;
+    }
+    template <typename W>
+    int visible() const
+    {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<W *>(w) != nullptr && w->isVisible();
+        return n;
+    }
+    static void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+    QTemporaryDir dir;
+    fakes::FakeInterfaceTable table;
+    fakes::FakeSettingsStore settings;
+    fakes::ManualClock clock;
+    platform::SqliteRegistryStore registry{dir.filePath("registry.sqlite3")};
+    fakes::FakeProgramLauncher launcher;
+    fakes::FakeWebOpener web;
+    fakes::FakeEchoService echo;
+    fakes::FakeNameService names;
+    std::unique_ptr<frmBandwidth1> window;
+    MainNavigation *nav = nullptr;
+};
+
+TEST_F(MainNavigationTest, LinksCarryTheirTextsInTheirBars)
+{
+    const std::pair<const char *, QString> links[] = {
+        {"Label12", "Graph Bandwidth"}, {"Label13", "Show Stat Information"}, {"Label6", "Graph Bandwidth"},
+        {"lblst", "Show Stat Information"}, {"Label15", "Swiftane"},  {"Label16", "Internet Utilities"},
+        {"Label14", "About"},           {"Label17", "Visit Website"}, {"Label9", SiteInfo::name}};
+    for (const auto &[name, text] : links) {
+        auto *link = window->findChild<core::LinkLabel *>(name);
+        ASSERT_NE(link, nullptr) << name;
+        EXPECT_EQ(link->text(), text) << name;
+        EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor) << name;
+    }
+    EXPECT_NE(window->findChild<core::LinkLabel *>("Image6"), nullptr);
+    EXPECT_NE(window->findChild<core::LinkLabel *>("Image12"), nullptr);
+}
+
+TEST_F(MainNavigationTest, EachWindowOpensOnceAndComesBackToTheFront)
+{
+    click(nav->Label12);
+    FrmBandwidth *chart = nav->chartWindow();
+    ASSERT_NE(chart, nullptr);
+    click(nav->Label6);
+    click(nav->Label12);
+    EXPECT_EQ(nav->chartWindow(), chart);
+    EXPECT_EQ(visible<FrmBandwidth>(), 1);
+
+    click(nav->Label16);
+    click(nav->Image12);
+    EXPECT_EQ(visible<tools::frmMain1>(), 1);
+
+    click(nav->Label14);
+    click(nav->Label14);
+    EXPECT_EQ(visible<frmAbout>(), 1);
+
+    // Closed and opened again: a fresh window.
+    chart->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(nav->chartWindow(), nullptr);
+    click(nav->Label6);
+    EXPECT_EQ(visible<FrmBandwidth>(), 1);
+}
+
+TEST_F(MainNavigationTest, CompanionsStartFromTheMonitorsOwnFolderOnEveryClick)
+{
+    QDir::setCurrent(QDir::tempPath()); // the working folder must not matter
+    click(nav->Label15);
+    click(nav->Image6);
+    click(nav->Label13);
+    click(nav->lblst);
+    const QDir folder(platform::programFolder());
+    ASSERT_EQ(launcher.started.size(), 4u);
+    EXPECT_EQ(launcher.started[0].program, folder.filePath("qelvor"));
+    EXPECT_EQ(launcher.started[1].program, folder.filePath("qelvor"));
+    EXPECT_EQ(launcher.started[2].program, folder.filePath("Statorra"));
+    EXPECT_EQ(launcher.started[3].program, folder.filePath("Statorra"));
+    EXPECT_TRUE(launcher.started[0].arguments.isEmpty());
+}
+
+TEST_F(MainNavigationTest, ACompanionThatCannotStartIsReportedAndTheMonitorGoesOn)
+{
+    const QString statistics = QDir(platform::programFolder()).filePath("Statorra");
+    launcher.refused.insert(statistics);
+    click(nav->Label13);
+    auto *box = window->findChild<QMessageBox *>("messageBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(statistics));
+    EXPECT_TRUE(box->text().contains("refused"));
+    box->close();
+    EXPECT_TRUE(window->isVisible());
+    window->pollTick(); // still working
+}
+
+TEST_F(MainNavigationTest, SiteLinksOpenTheSiteEveryTime)
+{
+    click(nav->Label17);
+    click(nav->Label9);
+    click(nav->Label9);
+    ASSERT_EQ(web.opened.size(), 3u);
+    for (const QUrl &url : web.opened)
+        EXPECT_EQ(url, QUrl(SiteInfo::address));
+}
+
+} // namespace
