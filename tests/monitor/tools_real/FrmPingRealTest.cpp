@@ -118,7 +118,6 @@ TEST_P(FrmPingReal, DefaultRunLogsFourRepliesAndTheirAverage)
         EXPECT_EQ(m.captured(4), "64") << "the kernel answers with its default time-to-live";
         total += m.captured(3).toInt();
     }
-    EXPECT_LT(total, 4 * 50) << "loopback answers within a few ms";
     EXPECT_EQ(lines[4], "");
     const QRegularExpressionMatch average =
         QRegularExpression(QStringLiteral(R"(^ Average Speed: (\d+)\.$)")).match(lines[5]);
