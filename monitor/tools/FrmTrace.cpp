@@ -89,8 +89,12 @@ FrmTrace::FrmTrace(platform::EchoService &echo, platform::NameService &names, QW
     ListView1->setRootIsDecorated(false);
     ListView1->setToolTip(QStringLiteral("Double Click To Port Scan Selected IP"));
     ListView1->setMinimumSize(460, 220);
-    ListView1->header()->resizeSection(ColHop, 140);
-    ListView1->header()->resizeSection(ColIp, 130);
+    // Hop and IP follow their texts, so "Requested Timed Out" and the unreachable messages that
+    // take a hop's place are never cut short; the host names get the rest.
+    QHeaderView *header = ListView1->header();
+    header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral(" 255.255.255.255 ")));
+    header->setSectionResizeMode(ColHop, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ColIp, QHeaderView::ResizeToContents);
     // The double-click hand-over of a hop to the port scanner comes with the port scanner.
 
     auto *grid = new QGridLayout(this);

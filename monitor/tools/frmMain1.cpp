@@ -59,6 +59,8 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
     auto *grid = new QGridLayout;
     for (int i = 0; i < buttons.size(); ++i)
         grid->addWidget(buttons[i], i / 3, i % 3);
+    // The buttons sit in the middle of the room the texts leave, not against them.
+    column->addStretch(1);
     column->addLayout(grid);
     column->addStretch(1);
 

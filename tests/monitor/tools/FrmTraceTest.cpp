@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -156,6 +158,35 @@ TEST_F(FrmTraceTest, UnresolvableHostGivesTheLayersMessage)
     EXPECT_EQ(box->text(), "Winsock Error 11001");
     EXPECT_TRUE(echo.requests.empty());
     EXPECT_TRUE(window->rows().isEmpty());
+}
+
+TEST_F(FrmTraceTest, HopAndAddressColumnsShowTheirWholeTexts)
+{
+    // A router, a silent hop, then the longest message that can take a hop's place.
+    constexpr std::uint32_t kFar = ipv4(10, 0, 0, 99);
+    names.addHost("far", {kFar});
+    echo.respond = [](const platform::EchoRequest &r) {
+        if (r.ttl == 1)
+            return echoReply(kRouter, platform::EchoTtlExpiredTransit);
+        if (r.ttl == 2)
+            return fakes::FakeEchoService::timedOut();
+        return echoReply(kRouter, platform::EchoDestProtocolUnreachable);
+    };
+    window->Check1->setChecked(false);
+    ASSERT_TRUE(trace("far"));
+    ASSERT_EQ(window->rows().size(), 3);
+    ASSERT_EQ(window->rows()[2].hop, "Destination Protocol Not Reachable");
+    // Each cell's width as the list draws it, against the width of its column.
+    QTreeWidget *list = window->ListView1;
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    for (int column : {0, 1}) {
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QModelIndex cell = list->model()->index(row, column);
+            EXPECT_GE(list->header()->sectionSize(column), list->itemDelegate()->sizeHint(option, cell).width())
+                << "row " << row << " column " << column << " cuts its text short";
+        }
+    }
 }
 
 TEST_F(FrmTraceTest, ReportListsTheHopsAndSavesToTheChosenFile)

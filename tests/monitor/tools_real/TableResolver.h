@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/linux/LinuxNameService.h"
+
+#include <QHash>
+#include <QList>
+
+#include <memory>
+#include <mutex>
+
+// Stands in for the C library's resolver behind the real name service: answers reverse lookups
+// from a table, and every other question with "host not found", so no query ever leaves this
+// machine. Lookups run on worker threads; the record of them is guarded.
+class TableResolver {
+public:
+    void addReverse(std::uint32_t address, const QString &name)
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->names.insert(address, name);
+    }
+
+    // The resolver to hand to LinuxNameService. It shares the table, so later entries count.
+    platform::LinuxNameService::Resolver resolver() const
+    {
+        return {[shared = m_shared](const QByteArray &name) {
+                    std::lock_guard lock(shared->mutex);
+                    shared->forwardAsked.append(name);
+                    platform::HostLookup found;
+                    found.error = platform::LookupHostNotFound;
+                    return found;
+                },
+                [shared = m_shared](std::uint32_t address) {
+                    std::lock_guard lock(shared->mutex);
+                    shared->reverseAsked.append(address);
+                    platform::HostLookup found;
+                    if (const auto name = shared->names.constFind(address); name != shared->names.cend()) {
+                        found.hostName = *name;
+                        found.addresses.append(address);
+                    } else {
+                        found.error = platform::LookupHostNotFound;
+                    }
+                    return found;
+                }};
+    }
+
+    QList<std::uint32_t> reverseAsked() const
+    {
+        std::lock_guard lock(m_shared->mutex);
+        return m_shared->reverseAsked;
+    }
+    QList<QByteArray> forwardAsked() const
+    {
+        std::lock_guard lock(m_shared->mutex);
+        return m_shared->forwardAsked;
+    }
+
+private:
+    struct Shared {
+        mutable std::mutex mutex;
+        QHash<std::uint32_t, QString> names;
+        QList<std::uint32_t> reverseAsked;
+        QList<QByteArray> forwardAsked;
+    };
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+};
