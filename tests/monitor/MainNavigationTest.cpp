@@ -11,6 +11,7 @@
 #include "tests/fakes/FakeSettingsStore.h"
 #include "tests/fakes/FakeWebOpener.h"
 #include "tests/fakes/ManualClock.h"
+#include "tests/support/Windows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,14 +41,6 @@ protected:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != window.get())
                 delete w;
-    }
-    template <typename W>
-    int visible() const
-    {
-        int n = 0;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            n += qobject_cast<W *>(w) != nullptr && w->isVisible();
-        return n;
     }
     static void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
 
@@ -88,22 +81,22 @@ TEST_F(MainNavigationTest, EachWindowOpensOnceAndComesBackToTheFront)
     click(nav->Label6);
     click(nav->Label12);
     EXPECT_EQ(nav->chartWindow(), chart);
-    EXPECT_EQ(visible<FrmBandwidth>(), 1);
+    EXPECT_EQ(testing_support::visibleWindows<FrmBandwidth>(), 1);
 
     click(nav->Label16);
     click(nav->Image12);
-    EXPECT_EQ(visible<tools::frmMain1>(), 1);
+    EXPECT_EQ(testing_support::visibleWindows<tools::frmMain1>(), 1);
 
     click(nav->Label14);
     click(nav->Label14);
-    EXPECT_EQ(visible<frmAbout>(), 1);
+    EXPECT_EQ(testing_support::visibleWindows<frmAbout>(), 1);
 
     // Closed and opened again: a fresh window.
     chart->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(nav->chartWindow(), nullptr);
     click(nav->Label6);
-    EXPECT_EQ(visible<FrmBandwidth>(), 1);
+    EXPECT_EQ(testing_support::visibleWindows<FrmBandwidth>(), 1);
 }
 
 TEST_F(MainNavigationTest, CompanionsStartFromTheMonitorsOwnFolderOnEveryClick)

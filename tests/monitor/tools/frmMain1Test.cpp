@@ -7,6 +7,7 @@
 #include "tests/fakes/FakeEchoService.h"
 #include "tests/fakes/FakeNameService.h"
 #include "tests/fakes/FakeWebOpener.h"
+#include "tests/support/Windows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,14 +26,6 @@ protected:
     {
         delete launcher.pingWindow();
         delete launcher.traceWindow();
-    }
-    template <typename W>
-    int openWindows() const
-    {
-        int n = 0;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            n += qobject_cast<W *>(w) != nullptr && w->isVisible();
-        return n;
     }
 
     fakes::FakeEchoService echo;
@@ -68,13 +61,13 @@ TEST_F(frmMain1Test, PingAndTraceOpenOnceEachAtTheTopLeft)
     QTest::mouseClick(launcher.Command2, Qt::LeftButton);
     QTest::mouseClick(launcher.Command2, Qt::LeftButton);
     ASSERT_NE(launcher.pingWindow(), nullptr);
-    EXPECT_EQ(openWindows<tools::FrmPing>(), 1);
+    EXPECT_EQ(testing_support::visibleWindows<tools::FrmPing>(), 1);
     EXPECT_EQ(launcher.pingWindow()->pos(), launcher.screen()->availableGeometry().topLeft());
 
     QTest::mouseClick(launcher.Command4, Qt::LeftButton);
     QTest::mouseClick(launcher.Command4, Qt::LeftButton);
     ASSERT_NE(launcher.traceWindow(), nullptr);
-    EXPECT_EQ(openWindows<tools::FrmTrace>(), 1);
+    EXPECT_EQ(testing_support::visibleWindows<tools::FrmTrace>(), 1);
 
     // A closed window is gone; the button makes a fresh one with the initial texts.
     launcher.pingWindow()->Host->setText("elsewhere");
