@@ -46,4 +46,5 @@ private:
     QPointer<FrmBandwidth> m_chart;
     QPointer<tools::frmMain1> m_tools;
     QPointer<frmAbout> m_about;
+    tools::ToolWindows m_toolWindows; // outlives the launcher, which is deleted when closed
 };

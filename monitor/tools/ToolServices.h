@@ -4,7 +4,19 @@
 #include "platform/NameService.h"
 #include "platform/WebOpener.h"
 
+#include <QPointer>
+
 namespace tools {
+
+class FrmPing;
+class FrmTrace;
+
+// The tool windows now open: one of each per program, whichever launcher opened it. Owned by
+// whoever outlives the launchers (the launcher itself is deleted when it closes).
+struct ToolWindows {
+    QPointer<FrmPing> ping;
+    QPointer<FrmTrace> trace;
+};
 
 // The platform services the network tools need. The monitor's main owns the services and
 // hands this to the tools launcher; they must outlive every tool window.
@@ -12,6 +24,7 @@ struct ToolServices {
     platform::EchoService &echo;
     platform::NameService &names;
     platform::WebOpener &web; // the launcher's site link
+    ToolWindows &windows;
 };
 
 } // namespace tools

@@ -67,10 +67,10 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
     // Ping and trace route are wired here; the other tools' buttons stay without action until
     // their windows exist (domain lookup, port listener, port scanner, netstat, resolver).
     connect(Command2, &QPushButton::clicked, this, [this] {
-        core::showSingle(m_ping, [this] { return new FrmPing(m_services.echo, m_services.names); });
+        core::showSingle(m_services.windows.ping, [this] { return new FrmPing(m_services.echo, m_services.names); });
     });
     connect(Command4, &QPushButton::clicked, this, [this] {
-        core::showSingle(m_trace, [this] { return new FrmTrace(m_services.echo, m_services.names); });
+        core::showSingle(m_services.windows.trace, [this] { return new FrmTrace(m_services.echo, m_services.names); });
     });
 
     if (QScreen *s = screen())

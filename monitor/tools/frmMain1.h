@@ -23,8 +23,8 @@ class frmMain1 : public QWidget {
 public:
     explicit frmMain1(ToolServices services, QWidget *parent = nullptr);
 
-    FrmPing *pingWindow() const { return m_ping; }
-    FrmTrace *traceWindow() const { return m_trace; }
+    FrmPing *pingWindow() const { return m_services.windows.ping; }
+    FrmTrace *traceWindow() const { return m_services.windows.trace; }
 
     core::LinkLabel *Label1; // the maker's site name, a link
     QLabel *lblHeading;
@@ -39,8 +39,6 @@ public:
 
 private:
     ToolServices m_services;
-    QPointer<FrmPing> m_ping;
-    QPointer<FrmTrace> m_trace;
 };
 
 } // namespace tools

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +98,25 @@ TEST_F(MainNavigationTest, EachWindowOpensOnceAndComesBackToTheFront)
     EXPECT_EQ(nav->chartWindow(), nullptr);
     click(nav->Label6);
     EXPECT_EQ(testing_support::visibleWindows<FrmBandwidth>(), 1);
+}
+
+TEST_F(MainNavigationTest, ToolWindowsStayOneEachWhenTheLauncherIsClosedAndOpenedAgain)
+{
+    click(nav->Label16);
+    ASSERT_NE(nav->toolsWindow(), nullptr);
+    click(nav->toolsWindow()->Command2);
+    tools::FrmPing *ping = nav->toolsWindow()->pingWindow();
+    ASSERT_NE(ping, nullptr);
+
+    nav->toolsWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(nav->toolsWindow(), nullptr);
+    ASSERT_TRUE(ping->isVisible()) << "the tool outlives its launcher";
+
+    click(nav->Image12);
+    click(nav->toolsWindow()->Command2);
+    EXPECT_EQ(nav->toolsWindow()->pingWindow(), ping);
+    EXPECT_EQ(testing_support::visibleWindows<tools::FrmPing>(), 1);
 }
 
 TEST_F(MainNavigationTest, CompanionsStartFromTheMonitorsOwnFolderOnEveryClick)

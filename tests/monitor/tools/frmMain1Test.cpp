@@ -21,7 +21,7 @@ namespace {
 
 class frmMain1Test : public ::testing::Test {
 protected:
-    frmMain1Test() : launcher(tools::ToolServices{echo, names, web}) { launcher.show(); }
+    frmMain1Test() : launcher(tools::ToolServices{echo, names, web, windows}) { launcher.show(); }
     ~frmMain1Test() override
     {
         delete launcher.pingWindow();
@@ -31,6 +31,7 @@ protected:
     fakes::FakeEchoService echo;
     fakes::FakeNameService names;
     fakes::FakeWebOpener web;
+    tools::ToolWindows windows;
     tools::frmMain1 launcher;
 };
 
