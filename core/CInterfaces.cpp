@@ -22,3 +22,13 @@ bool CInterfaces::Remove(int position)
     m_items.erase(m_items.begin() + (position - 1));
     return true;
 }
+
+std::uint64_t CInterfaces::SetKey() const
+{
+    std::uint64_t key = 14695981039346656037ULL; // FNV-1a over the indexes
+    for (const Record &record : m_items) {
+        key ^= static_cast<std::uint32_t>(record->InterfaceIndex);
+        key *= 1099511628211ULL;
+    }
+    return key;
+}

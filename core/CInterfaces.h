@@ -2,6 +2,7 @@
 
 #include "core/CInterface.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
 
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
+
+    // A fingerprint of which interfaces the collection holds, in order. Totals of collections
+    // with different fingerprints are sums over different interfaces: their difference is no growth.
+    std::uint64_t SetKey() const;
 
 private:
     std::vector<Record> m_items;

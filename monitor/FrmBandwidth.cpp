@@ -74,6 +74,7 @@ FrmBandwidth::FrmBandwidth(platform::InterfaceTable &table, QWidget *parent)
     Timer1.start();
     m_previousReceived = m_shownReceived;
     m_previousSent = m_shownSent;
+    m_previousSet = m_shownSet;
     Timer2.start();
 }
 
@@ -249,6 +250,7 @@ void FrmBandwidth::ShowTotals()
     // What the labels now show, as numbers: an empty label (a total of 0) is 0.
     m_shownReceived = lblRecv->text().isEmpty() ? 0 : m_reader.BytesReceived();
     m_shownSent = lblSent->text().isEmpty() ? 0 : m_reader.BytesSent();
+    m_shownSet = interfaces->SetKey();
 }
 
 void FrmBandwidth::Timer1_Timer() { ShowTotals(); }
@@ -258,8 +260,14 @@ void FrmBandwidth::Timer2_Timer()
     setChartsVisible(true);
 
     // Growth since the last refresh on the totals as shown; an empty total now means no growth.
-    const std::int64_t r = m_shownReceived == 0 ? 0 : m_shownReceived - m_previousReceived;
-    const std::int64_t s = m_shownSent == 0 ? 0 : m_shownSent - m_previousSent;
+    // Totals over another set of interfaces (one came with all its past traffic, or went), or a
+    // total that went down (counters reset), are no growth either: no spike, no negative bar.
+    const bool comparable = m_shownSet == m_previousSet;
+    const auto growth = [comparable](std::int64_t shown, std::int64_t previous) -> std::int64_t {
+        return shown == 0 || !comparable || shown < previous ? 0 : shown - previous;
+    };
+    const std::int64_t r = growth(m_shownReceived, m_previousReceived);
+    const std::int64_t s = growth(m_shownSent, m_previousSent);
 
     Label9->setText(kilobytesText(r));
     Label10->setText(kilobytesText(s));
@@ -285,6 +293,7 @@ void FrmBandwidth::Timer2_Timer()
 
     m_previousReceived = m_shownReceived;
     m_previousSent = m_shownSent;
+    m_previousSet = m_shownSet;
 }
 
 void FrmBandwidth::Option_Click()

@@ -60,6 +60,7 @@ private:
     // last chart refresh.
     std::int64_t m_shownReceived = 0, m_shownSent = 0;
     std::int64_t m_previousReceived = 0, m_previousSent = 0;
+    std::uint64_t m_shownSet = 0, m_previousSet = 0; // which interfaces the totals sum
     // Oldest first. A: sent growth per second; B: received growth per second.
     std::array<std::int64_t, kHistory> m_historyA{}, m_historyB{};
 };

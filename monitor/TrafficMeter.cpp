@@ -1,9 +1,10 @@
 #include "monitor/TrafficMeter.h"
 
-bool TrafficMeter::sample(bool valid, std::int64_t received, std::int64_t sent, std::int64_t nowMicroseconds)
+bool TrafficMeter::sample(bool valid, std::int64_t received, std::int64_t sent, std::int64_t nowMicroseconds,
+                          std::uint64_t interfaceSet)
 {
-    const bool usable = valid && m_haveBaseline && received >= m_received && sent >= m_sent &&
-                        nowMicroseconds > m_time;
+    const bool usable = valid && m_haveBaseline && interfaceSet == m_interfaceSet && received >= m_received &&
+                        sent >= m_sent && nowMicroseconds > m_time;
     if (usable) {
         const double seconds = double(nowMicroseconds - m_time) / 1e6;
         m_download = double(received - m_received) / seconds;
@@ -20,6 +21,7 @@ bool TrafficMeter::sample(bool valid, std::int64_t received, std::int64_t sent, 
         m_received = received;
         m_sent = sent;
         m_time = nowMicroseconds;
+        m_interfaceSet = interfaceSet;
     }
     return usable;
 }

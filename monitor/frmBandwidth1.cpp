@@ -242,7 +242,7 @@ void frmBandwidth1::pollTick()
     const std::int64_t received = m_reader.BytesReceived();
     const std::int64_t sent = m_reader.BytesSent();
     const bool valid = m_reader.lastReadOk() && list->Count() > 0;
-    const bool measured = m_meter.sample(valid, received, sent, m_clock.nowMicroseconds());
+    const bool measured = m_meter.sample(valid, received, sent, m_clock.nowMicroseconds(), list->SetKey());
 
     if (valid) {
         lblRecv->setText(core::formatNumber(double(received) / 1024, kTotalPicture));

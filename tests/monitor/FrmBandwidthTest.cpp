@@ -250,6 +250,30 @@ TEST_F(FrmBandwidthTest, FailedReadKeepsTheTotalsAndMakesNoFalseSpike)
     EXPECT_EQ(text("Label9"), "2 KB") << "growth measured from the last good totals";
 }
 
+TEST_F(FrmBandwidthTest, InterfacesComingOrGoingOrCountersResetMakeNoSpikeAndNoNegativeBar)
+{
+    setTotals(10000, 10000);
+    open();
+    // A second interface appears with all the traffic it ever carried.
+    table.setRows({makeRow(1, "eth0", 11024, 10000), makeRow(2, "usb0", 900'000'000, 900'000'000)});
+    nextSecond();
+    EXPECT_EQ(text("Label9"), "0 KB");
+    EXPECT_EQ(chart("MSChart1")->value(1, 1), 0);
+    table.setRows({makeRow(1, "eth0", 12048, 10000), makeRow(2, "usb0", 900'000'000, 900'000'000)});
+    nextSecond();
+    EXPECT_EQ(text("Label9"), "1 KB") << "measured again once the set is stable";
+
+    setTotals(13072, 10000); // usb0 went
+    nextSecond();
+    EXPECT_EQ(chart("MSChart1")->value(1, 2), 0);
+    EXPECT_EQ(chart("MSChart1")->value(1, 1), 0);
+
+    setTotals(100, 100); // counters reset on the same interface
+    nextSecond();
+    EXPECT_EQ(chart("MSChart1")->value(1, 2), 0);
+    EXPECT_EQ(chart("MSChart1")->value(1, 1), 0);
+}
+
 TEST_F(FrmBandwidthTest, ChartsAndOptionsHiddenForTheFirstSecond)
 {
     setTotals(1, 1);

@@ -108,10 +108,21 @@ TEST_F(MainWindowTest, FailedEmptyOrShrinkingReadsNeverGiveSpikesOrNegativeSpeed
     tickWith(60'000'000, 10'000);
     EXPECT_EQ(text(window->lblDownloadSpeedTop), QStringLiteral("Top download speed: 1.00 Kb/S"));
 
-    tickWith(1'000, 10'000); // an interface vanished: the total went down
+    tickWith(1'000, 10'000); // counters reset: the total went down
     EXPECT_EQ(text(window->lblDSpeed), QStringLiteral("1.00 KBS "));
     tickWith(1'512, 10'000);
     EXPECT_EQ(text(window->lblDSpeed), QStringLiteral("512 BS "));
+
+    // An interface arrives with all the traffic it ever carried, then leaves again.
+    table.setRows({makeRow(1, "eth0", 2'536, 10'000), makeRow(2, "usb0", 7'000'000'000ULL, 0)});
+    clock.advanceMs(1000);
+    window->pollTick();
+    EXPECT_EQ(text(window->lblDSpeed), QStringLiteral("512 BS ")) << "no spike from the newcomer's past";
+    EXPECT_EQ(text(window->lblDownloadSpeedTop), QStringLiteral("Top download speed: 1.00 Kb/S"));
+    tickWith(3'560, 10'000);
+    EXPECT_EQ(text(window->lblDSpeed), QStringLiteral("512 BS ")) << "nor from its leaving";
+    tickWith(4'584, 10'000);
+    EXPECT_EQ(text(window->lblDSpeed), QStringLiteral("1.00 KBS "));
 }
 
 TEST_F(MainWindowTest, TopSpeedResetClearsTopsUntilAQuietPeriodThenStops)
