@@ -8,33 +8,39 @@ seconds=${SECONDS_TO_MEASURE:-20}
 [ -x "$bin" ] || { echo "monitor_cpu: build first ($bin missing)"; exit 1; }
 command -v Xvfb >/dev/null || { echo "monitor_cpu: needs Xvfb"; exit 1; }
 
-display=:$(( 90 + RANDOM % 400 ))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts connections.
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
 xvfb=$!
 ns=""
 cleanup() {
   kill "$xvfb" 2>/dev/null
+  rm -f "$displayfile"
   [ -n "$ns" ] && ip netns del "$ns" 2>/dev/null
 }
 trap cleanup EXIT
-sleep 1
+for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+[ -s "$displayfile" ] || { echo "monitor_cpu: Xvfb did not start"; exit 1; }
+display=:$(head -n1 "$displayfile")
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # measure LABEL [COMMAND PREFIX...]
 measure() {
   local label=$1; shift
+  # env and `ip netns exec` replace themselves with the program: $! is the monitor itself.
   env DISPLAY="$display" "$@" "$bin" >/dev/null 2>&1 &
   local pid=$!
   sleep 3 # start-up is not part of the tick's cost
-  local pid_prog
-  pid_prog=$(pgrep -n -f "^$bin" || echo "$pid")
+  if [ "$(readlink "/proc/$pid/exe")" != "$bin" ]; then
+    echo "$label: the monitor did not start"; return
+  fi
   local t0 t1 hz
   hz=$(getconf CLK_TCK)
-  t0=$(ticks "$pid_prog")
+  t0=$(ticks "$pid")
   sleep "$seconds"
-  t1=$(ticks "$pid_prog")
-  kill "$pid_prog" 2>/dev/null; wait "$pid" 2>/dev/null
+  t1=$(ticks "$pid")
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
   awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$seconds" -v l="$label" \
     'BEGIN { printf "%-28s %5.2f %% of one core over %d s\n", l, (b - a) / hz / s * 100, s }'
 }

@@ -1,4 +1,5 @@
 #include "monitor/FrmBandwidth.h"
+#include "core/Twips.h"
 
 #include "core/NumberPicture.h"
 
@@ -16,8 +17,8 @@
 namespace {
 
 // Window size: 8865 x 4905 twips at 15 twips per pixel.
-constexpr int kWidth = 8865 / 15;
-constexpr int kHeight = 4905 / 15;
+constexpr int kWidth = core::twips(8865);
+constexpr int kHeight = core::twips(4905);
 
 const QColor kSentColor(0x2f, 0x5f, 0xb3);
 const QColor kReceivedColor(0xb8, 0x3b, 0x2e);

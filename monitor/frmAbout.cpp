@@ -1,4 +1,5 @@
 #include "monitor/frmAbout.h"
+#include "core/Twips.h"
 
 #include "core/LinkLabel.h"
 #include "core/MessageBox.h"
@@ -17,8 +18,8 @@
 namespace {
 
 // 5625 x 3405 twips at 15 twips per pixel.
-constexpr int kWidth = 5625 / 15;
-constexpr int kHeight = 3405 / 15;
+constexpr int kWidth = core::twips(5625);
+constexpr int kHeight = core::twips(3405);
 
 template <typename W>
 W *named(W *widget, const char *name)

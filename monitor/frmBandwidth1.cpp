@@ -1,4 +1,5 @@
 #include "monitor/frmBandwidth1.h"
+#include "core/Twips.h"
 
 #include "core/NumberPicture.h"
 #include "monitor/GraphScale.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 const QString kTotalPicture = QStringLiteral("###,###,###,###,##0 KB");
 const QString kSpeedPicture = QStringLiteral("###,###,###,###,#0.#0 Kb/S");
 
@@ -90,7 +90,7 @@ void frmBandwidth1::buildUi()
     setWindowTitle(QStringLiteral("Tellurate"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(8475 / kTwipsPerPixel, 6945 / kTwipsPerPixel);
+    setFixedSize(core::twips(8475), core::twips(6945));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -188,7 +188,7 @@ void frmBandwidth1::buildUi()
     PIC1->setObjectName(QStringLiteral("PIC1"));
     PIC1->setAccessibleDescription(QStringLiteral("PIC1"));
     PIC1->setAccessibleName(QStringLiteral("Download speed graph"));
-    PIC1->setFixedSize(5685 / kTwipsPerPixel, 1750 / kTwipsPerPixel);
+    PIC1->setFixedSize(core::twips(5685), core::twips(1750));
     lblScale = new QLabel(PIC1);
     lblScale->setObjectName(QStringLiteral("lblScale"));
     lblScale->setAccessibleDescription(QStringLiteral("lblScale"));

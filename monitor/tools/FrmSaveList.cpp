@@ -1,4 +1,5 @@
 #include "monitor/tools/FrmSaveList.h"
+#include "core/Twips.h"
 
 #include "core/MessageBox.h"
 #include "monitor/tools/ListSave.h"
@@ -12,10 +13,6 @@
 
 namespace tools {
 
-namespace {
-constexpr int twips(int t) { return t / 15; }
-} // namespace
-
 FrmSaveList::FrmSaveList(const QString &caption, const QString &defaultFileName, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       List1(new QListWidget(this)),
@@ -24,13 +21,13 @@ FrmSaveList::FrmSaveList(const QString &caption, const QString &defaultFileName,
       m_defaultFileName(defaultFileName)
 {
     setWindowTitle(caption);
-    setFixedSize(twips(7410), twips(3375));
+    setFixedSize(core::twips(7410), core::twips(3375));
     ToolWindow::name(List1, QStringLiteral("List1"), QStringLiteral("Lines to save"));
     ToolWindow::name(Command1, QStringLiteral("Command1"));
     ToolWindow::name(Command2, QStringLiteral("Command2"));
-    List1->setGeometry(twips(120), twips(120), twips(5655), twips(3180));
-    Command1->setGeometry(twips(5880), twips(2640), twips(1215), twips(255));
-    Command2->setGeometry(twips(5880), twips(3000), twips(1215), twips(255));
+    List1->setGeometry(core::twips(120), core::twips(120), core::twips(5655), core::twips(3180));
+    Command1->setGeometry(core::twips(5880), core::twips(2640), core::twips(1215), core::twips(255));
+    Command2->setGeometry(core::twips(5880), core::twips(3000), core::twips(1215), core::twips(255));
 
     connect(Command1, &QPushButton::clicked, this, &FrmSaveList::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QWidget::close);

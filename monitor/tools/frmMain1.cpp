@@ -1,4 +1,5 @@
 #include "monitor/tools/frmMain1.h"
+#include "core/Twips.h"
 
 #include "core/LinkLabel.h"
 #include "core/OpenWebAddress.h"
@@ -15,10 +16,6 @@
 #include <QVBoxLayout>
 
 namespace tools {
-
-namespace {
-constexpr int twips(int t) { return t / 15; }
-} // namespace
 
 frmMain1::frmMain1(ToolServices services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
@@ -37,7 +34,7 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain1"));
     setWindowTitle(QStringLiteral("Basic Internet Tools"));
-    setFixedSize(twips(7965), twips(3570));
+    setFixedSize(core::twips(7965), core::twips(3570));
 
     ToolWindow::name(lblHeading, QStringLiteral("lblHeading"));
     ToolWindow::name(lblWelcome, QStringLiteral("lblWelcome"));

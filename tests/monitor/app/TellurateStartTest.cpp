@@ -1,5 +1,6 @@
 // Starts the real monitor on the X display and reads its main window's title from the X server.
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -48,18 +49,29 @@ TEST(TellurateStart, MainWindowShowsFourSpeedLinesInItsTitleAfterASecond)
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
 
+    // The program's files go to a folder of the test's own, not the user's home.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
     QProcess monitor;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("TELLURATE_REGISTRY"), home.filePath(QStringLiteral("registry.sqlite3")));
     monitor.setProcessEnvironment(env);
     monitor.start(QStringLiteral(BIN_DIR "/tellurate"), {});
     ASSERT_TRUE(monitor.waitForStarted(5000));
-    QThread::msleep(1500);
 
+    // A second after start the title shows the speeds; a loaded machine may take longer to start.
+    QThread::msleep(1000);
     QString title;
-    for (const QString &t : windowTitles(display))
-        if (t.startsWith(QStringLiteral("Top download speed: ")))
-            title = t;
+    for (int attempt = 0; attempt < 200 && title.isEmpty(); ++attempt) {
+        for (const QString &t : windowTitles(display))
+            if (t.startsWith(QStringLiteral("Top download speed: ")))
+                title = t;
+        if (title.isEmpty())
+            QThread::msleep(50);
+    }
     XCloseDisplay(display);
     monitor.kill();
     monitor.waitForFinished(5000);

@@ -64,13 +64,12 @@ protected:
                && waitUntil([this] { return !window->layer().running() && !window->resolving(); }, 20000);
     }
 
+    // Declared before the window, so the window (which holds references to them) goes first.
     TableResolver table;
-    std::unique_ptr<tools::FrmTrace> window;
-
-private:
     std::unique_ptr<netns::Topology> m_topology;
     std::unique_ptr<platform::LinuxEchoService> m_echo;
     std::unique_ptr<platform::LinuxNameService> m_names;
+    std::unique_ptr<tools::FrmTrace> window;
 };
 
 } // namespace
