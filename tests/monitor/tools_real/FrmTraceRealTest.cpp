@@ -1,4 +1,5 @@
 #include "monitor/tools/FrmTrace.h"
+#include "tests/support/Ipv4.h"
 
 #include "platform/linux/LinuxEchoService.h"
 #include "platform/linux/LinuxNameService.h"
@@ -22,12 +23,7 @@ using testing_support::waitUntil;
 
 namespace {
 
-std::uint32_t ip(const char *dotted)
-{
-    in_addr a{};
-    inet_pton(AF_INET, dotted, &a);
-    return ntohl(a.s_addr);
-}
+using testing_support::ip;
 
 // The trace window in the client namespace of the routed topology (router 2 never sends
 // time-exceeded), on the real echo service. Host names come from a table: the hops' addresses

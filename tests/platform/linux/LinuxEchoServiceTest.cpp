@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxEchoService.h"
+#include "tests/support/Ipv4.h"
 
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"
@@ -21,12 +22,7 @@ using testing_support::waitUntil;
 
 namespace {
 
-std::uint32_t ip(const char *dotted)
-{
-    in_addr a{};
-    inet_pton(AF_INET, dotted, &a);
-    return ntohl(a.s_addr);
-}
+using testing_support::ip;
 
 EchoRequest request(const char *to, int ttl = 64, int dataSize = 32, int timeoutMs = 2000)
 {
