@@ -4,14 +4,24 @@
 
 #include <X11/extensions/shape.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 namespace wanlume {
 
 std::unique_ptr<FadeRun> FadeRun::start(Window window)
 {
     std::unique_ptr<FadeRun> run(new FadeRun);
-    if (!run->capture(window))
+    if (!run->conn_.ok())
+        return nullptr;
+    run->wakeFd_ = eventfd(0, EFD_CLOEXEC);
+    // Watching starts before the capture, so no unmapping after the check goes unseen.
+    if (run->wakeFd_ < 0 || !run->watch(window) || !run->capture(window))
         return nullptr;
     run->createOverlay();
     run->show(); // the unchanged capture first, so an earlier fade's overlay can go at once
@@ -21,10 +31,22 @@ std::unique_ptr<FadeRun> FadeRun::start(Window window)
     return run;
 }
 
+bool FadeRun::watch(Window window)
+{
+    if (window == None)
+        return false;
+    Display *d = conn_.display();
+    XSelectInput(d, window, StructureNotifyMask);
+    XWindowAttributes a;
+    const bool mapped = XGetWindowAttributes(d, window, &a) && a.map_state != IsUnmapped;
+    if (conn_.failedSinceLast() || !mapped)
+        return false;
+    window_ = window;
+    return true;
+}
+
 bool FadeRun::capture(Window window)
 {
-    if (!conn_.ok())
-        return false;
     Display *d = conn_.display();
     const auto rect = WindowScreenRect(d, window);
     if (!rect || conn_.failedSinceLast())
@@ -90,33 +112,62 @@ void FadeRun::show()
     XSync(d, False);
 }
 
+bool FadeRun::windowWentAway()
+{
+    Display *d = conn_.display();
+    bool gone = false;
+    while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if ((e.type == UnmapNotify && e.xunmap.window == window_) ||
+            (e.type == DestroyNotify && e.xdestroywindow.window == window_))
+            gone = true;
+    }
+    return gone;
+}
+
 void FadeRun::run()
 {
-    std::unique_lock lock(lock_);
-    for (int step = 1; step <= kMaxFadeSteps; ++step) {
-        if (wake_.wait_for(lock, std::chrono::milliseconds(kFadeIntervalMs), [this] { return stopping_; }))
+    using Clock = std::chrono::steady_clock;
+    const auto interval = std::chrono::milliseconds(kFadeIntervalMs);
+    const int xfd = ConnectionNumber(conn_.display());
+    int step = 0;
+    bool stepping = true;
+    auto next = Clock::now() + interval;
+    for (;;) {
+        if (windowWentAway()) {
+            release(); // the desktop shows live again; the owner finds an empty run
             return;
-        const int result = FadeStep(pixels_, grey_, rect_);
-        show();
-        if (FadeFinished(result, step))
+        }
+        int timeout = -1; // the steps are over: only the window or the owner end the wait
+        if (stepping) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
+            if (left.count() <= 0) {
+                const int result = FadeStep(pixels_, grey_, rect_);
+                show();
+                stepping = !FadeFinished(result, ++step);
+                next = Clock::now() + interval;
+                continue;
+            }
+            timeout = int(left.count());
+        }
+        pollfd fds[2] = {{xfd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
             return;
+        if (fds[1].revents)
+            return; // the owner ends the run and releases it
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            // The server went away: nothing more to watch, wait for the owner only.
+            pollfd wake{wakeFd_, POLLIN, 0};
+            while (poll(&wake, 1, -1) < 0 && errno == EINTR) {
+            }
+            return;
+        }
     }
 }
 
-void FadeRun::stop()
+void FadeRun::release()
 {
-    {
-        std::lock_guard lock(lock_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
-}
-
-FadeRun::~FadeRun()
-{
-    stop();
     if (conn_.ok()) {
         Display *d = conn_.display();
         if (overlay_ != None)
@@ -126,9 +177,28 @@ FadeRun::~FadeRun()
         if (pixmap_ != None)
             XFreePixmap(d, pixmap_);
     }
+    overlay_ = None;
+    gc_ = nullptr;
+    pixmap_ = None;
+    mapped_ = false;
+    conn_.close(); // waits for the server to take the requests above
     if (image_)
         XDestroyImage(image_);
-    // conn_ closes after this body and waits for the server to take the requests above.
+    image_ = nullptr;
+    pixels_.data = nullptr;
+    std::vector<std::uint8_t>().swap(grey_);
+}
+
+FadeRun::~FadeRun()
+{
+    if (thread_.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+        thread_.join();
+    }
+    release();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
 } // namespace wanlume

@@ -2,8 +2,10 @@
 // shows the fading copy, and the thread that steps it every 500 ms (the caller need not run
 // an event loop). The overlay is an override-redirect window covering the screen except the
 // window's rectangle, with an empty input region so clicks go through to the windows beneath;
-// it shows the last step until the run is destroyed. Everything lives on the run's own
-// connection, so destruction releases all of it.
+// it shows the last step until the run is destroyed, or until the window it was made for is
+// unmapped or destroyed: an overlay never lets the windows beneath repaint, so without its
+// window it would only freeze the desktop. Everything lives on the run's own connection, so
+// closing it releases all of it.
 #pragma once
 
 #include "fade/FadePixels.h"
@@ -12,9 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,8 +22,9 @@ namespace wanlume {
 
 class FadeRun {
 public:
-    // Captures the screen as it looks now; null (nothing done) for a bad window id, a screen
-    // that is not 16 or 32 bits per pixel true colour, or no X server.
+    // Captures the screen as it looks now; null (nothing done) for a bad window id, a window
+    // that is not mapped, a screen that is not 16 or 32 bits per pixel true colour, or no
+    // X server.
     static std::unique_ptr<FadeRun> start(Window window);
     ~FadeRun();
     FadeRun(const FadeRun &) = delete;
@@ -33,13 +34,16 @@ public:
 
 private:
     FadeRun() = default;
-    void stop(); // ends the stepping; the overlay keeps showing the last step
     bool capture(Window window);
+    bool watch(Window window); // false when the window is already gone or unmapped
     void createOverlay();
     void run();
     void show();
+    bool windowWentAway(); // takes the queued events; true once the window is unmapped or gone
+    void release();        // overlay, pixmap, image and connection; safe to call twice
 
     XConnection conn_;
+    Window window_ = None;
     ScreenRect rect_;
     XImage *image_ = nullptr;
     PixelBuffer pixels_;
@@ -49,9 +53,7 @@ private:
     Window overlay_ = None;
     bool mapped_ = false;
 
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
+    int wakeFd_ = -1; // written once to end the thread
     std::thread thread_;
 };
 

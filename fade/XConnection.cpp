@@ -60,13 +60,15 @@ XConnection::XConnection()
     XCloseDisplay(d); // no free slot: better no connection than an unguarded one
 }
 
-XConnection::~XConnection()
+void XConnection::close()
 {
     if (!display_)
         return;
     XSync(display_, False);
     XCloseDisplay(display_);
     g_slots[slot_].display = nullptr;
+    display_ = nullptr;
+    slot_ = -1;
 }
 
 bool XConnection::failedSinceLast()

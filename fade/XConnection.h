@@ -11,7 +11,10 @@ namespace wanlume {
 class XConnection {
 public:
     XConnection();
-    ~XConnection(); // closes the connection: the server frees every resource made on it
+    ~XConnection() { close(); }
+    // Waits for the server to take everything sent, then closes the connection: the server
+    // frees every resource made on it. ok() is false afterwards.
+    void close();
     XConnection(const XConnection &) = delete;
     XConnection &operator=(const XConnection &) = delete;
 

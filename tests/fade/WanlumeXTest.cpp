@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -72,6 +73,12 @@ private:
 };
 
 QString Id(Window w) { return QString::number(w); }
+
+int ThreadCount()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return int(std::distance(begin(tasks), end(tasks)));
+}
 
 // Scene on the session display: red everywhere, a blue target at (100, 100) of 200 x 150,
 // so its rectangle is left 100, top 100, right 300, bottom 250.
@@ -227,6 +234,38 @@ TEST_F(WanlumeX, FadeFollowsTheConfinedWindowsNewPlace)
     ASSERT_EQ(lib.fade(x.target()), 1);
     EXPECT_EQ(x.deliver(500, 400).press, x.target());
     EXPECT_EQ(x.deliver(200, 120).press, None);
+}
+
+// A grey copy without its window would freeze the desktop for good: it goes with the window.
+TEST_F(WanlumeX, DestroyingTheWindowTakesTheFadeAwayMidRun)
+{
+    const int threads = ThreadCount();
+    ASSERT_EQ(lib.fade(x.target()), 1);
+    ASSERT_TRUE(WaitFor(3000, [&] { return x.pixelAt(10, 10) != red; })); // first step shown
+    x.destroyTarget();
+    EXPECT_TRUE(WaitFor(3000, [&] { return x.pixelAt(10, 10) == red; }));
+    EXPECT_EQ(x.pixelAt(1000, 900), red);
+    EXPECT_EQ(x.pixelAt(150, 150), red); // the catcher shows where the window was
+    EXPECT_TRUE(WaitFor(3000, [&] { return ThreadCount() == threads; })) << "fade thread left";
+}
+
+TEST_F(WanlumeX, UnmappingTheWindowTakesTheFinishedFadeAway)
+{
+    const int threads = ThreadCount();
+    ASSERT_EQ(lib.fade(x.target()), 1);
+    ASSERT_TRUE(WaitFor(10000, [&] { return x.rgbAt(10, 10).nearGrey(); }));
+    // Other changes to the window leave the grey copy in place.
+    x.moveTarget(120, 110);
+    EXPECT_FALSE(WaitFor(600, [&] { return !x.rgbAt(10, 10).nearGrey(); }));
+    x.unmapTarget();
+    EXPECT_TRUE(WaitFor(3000, [&] { return x.pixelAt(10, 10) == red; }));
+    EXPECT_EQ(x.pixelAt(1000, 900), red);
+    EXPECT_TRUE(WaitFor(3000, [&] { return ThreadCount() == threads; })) << "fade thread left";
+
+    // A window that is not shown gets no grey copy at all.
+    EXPECT_EQ(lib.fade(x.target()), 1);
+    EXPECT_FALSE(WaitFor(1200, [&] { return x.pixelAt(10, 10) != red; })); // two steps' time
+    EXPECT_EQ(ThreadCount(), threads);
 }
 
 // Screens of other depths, each on a private server.

@@ -75,6 +75,18 @@ void XTestSession::paintTarget(unsigned long pixel)
     XSync(display_, False);
 }
 
+void XTestSession::unmapTarget()
+{
+    XUnmapWindow(display_, target_);
+    XSync(display_, False);
+}
+
+void XTestSession::destroyTarget()
+{
+    XDestroyWindow(display_, target_);
+    XSync(display_, False);
+}
+
 Window XTestSession::unusedId()
 {
     const Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);

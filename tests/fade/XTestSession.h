@@ -28,6 +28,8 @@ public:
     void buildScene(unsigned long catcherPixel, unsigned long targetPixel, int x, int y, int w, int h);
     void moveTarget(int x, int y);
     void paintTarget(unsigned long pixel);
+    void unmapTarget();
+    void destroyTarget(); // target() keeps naming the id it had
 
     Window catcher() const { return catcher_; }
     Window target() const { return target_; }
