@@ -3,20 +3,9 @@
 # stall during traces and 4-echo pings. Needs root (it builds network namespaces).
 set -u
 build=${1:-build}
-here=$(cd "$(dirname "$0")" && pwd)
+bench=trace_time
 program="$build/bin/trace_time_bench"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "trace_time: skipped, needs root to build network namespaces"
-  exit 0
-fi
-if [ ! -x "$program" ]; then
-  echo "trace_time: $program not built" >&2
-  exit 1
-fi
-name="icmpb$$"
-topology="$here/../scripts/netns-topology.sh"
-trap 'bash "$topology" down "$name"' EXIT
-bash "$topology" up "$name" none || exit 1
+source "$(dirname "$0")/topology.inc.sh"
 for kind in datagram raw; do
   # The client namespace allows datagram ICMP sockets; refusing them there measures the raw path.
   if [ "$kind" = raw ]; then

@@ -4,20 +4,9 @@
 # longest stall during traces and pings (target < 50 ms). Needs root (it builds network namespaces).
 set -u
 build=${1:-build}
-here=$(cd "$(dirname "$0")" && pwd)
+bench=window_stall
 program="$build/bin/window_stall"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "window_stall: skipped, needs root to build network namespaces"
-  exit 0
-fi
-if [ ! -x "$program" ]; then
-  echo "window_stall: $program not built" >&2
-  exit 1
-fi
-name="icmpw$$"
-topology="$here/../scripts/netns-topology.sh"
-trap 'bash "$topology" down "$name"' EXIT
-bash "$topology" up "$name" none || exit 1
+source "$(dirname "$0")/topology.inc.sh"
 # The windows are drawn off screen; the offscreen platform's notices are not figures.
 ip netns exec "$name-cli" env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.qpa.*=false" \
   "$program" 198.18.3.2 20 2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2)
