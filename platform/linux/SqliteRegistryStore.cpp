@@ -260,6 +260,14 @@ const SqliteRegistryStore::OpenKey *SqliteRegistryStore::findHandle(RegistryKey 
     return it == m_handles.end() ? nullptr : &it->second;
 }
 
+const SqliteRegistryStore::OpenKey *SqliteRegistryStore::handleWith(RegistryKey key, std::uint32_t access,
+                                                                   RegistryCode &code) const
+{
+    const OpenKey *open = findHandle(key);
+    code = !open ? RegInvalidHandle : !(open->access & access) ? RegAccessDenied : RegSuccess;
+    return code == RegSuccess ? open : nullptr;
+}
+
 RegistryCode SqliteRegistryStore::createKey(RegistryRoot root, const QString &path, RegistryKey &key)
 {
     key = 0;
@@ -324,11 +332,10 @@ RegistryCode SqliteRegistryStore::openKey(RegistryRoot root, const QString &path
 RegistryCode SqliteRegistryStore::setValue(RegistryKey key, const QString &name, std::uint32_t type,
                                            QByteArrayView data)
 {
-    const OpenKey *open = findHandle(key);
+    RegistryCode refused;
+    const OpenKey *open = handleWith(key, KeySetValue, refused);
     if (!open)
-        return RegInvalidHandle;
-    if (!(open->access & KeySetValue))
-        return RegAccessDenied;
+        return refused;
 
     WriteTransaction transaction(m_db);
     if (!transaction.begun())
@@ -345,11 +352,10 @@ RegistryCode SqliteRegistryStore::setValue(RegistryKey key, const QString &name,
 
 RegistryQuery SqliteRegistryStore::queryValue(RegistryKey key, const QString &name, std::span<char> buffer)
 {
-    const OpenKey *open = findHandle(key);
+    RegistryCode refused;
+    const OpenKey *open = handleWith(key, KeyQueryValue, refused);
     if (!open)
-        return {RegInvalidHandle};
-    if (!(open->access & KeyQueryValue))
-        return {RegAccessDenied};
+        return {refused};
 
     Statement select(m_db, "SELECT type, data FROM key_values WHERE key_id = ?1 AND name = ?2");
     select.bind(1, open->rowId);
@@ -374,11 +380,10 @@ RegistryQuery SqliteRegistryStore::queryValue(RegistryKey key, const QString &na
 
 RegistryCode SqliteRegistryStore::deleteValue(RegistryKey key, const QString &name)
 {
-    const OpenKey *open = findHandle(key);
+    RegistryCode refused;
+    const OpenKey *open = handleWith(key, KeySetValue, refused);
     if (!open)
-        return RegInvalidHandle;
-    if (!(open->access & KeySetValue))
-        return RegAccessDenied;
+        return refused;
 
     WriteTransaction transaction(m_db);
     if (!transaction.begun())

@@ -51,6 +51,8 @@ private:
     Status createSchema();
     RegistryKey addHandle(qint64 rowId, std::uint32_t access);
     const OpenKey *findHandle(RegistryKey key) const;
+    // The open key behind `key` when it grants `access`; else null, with the reason in `code`.
+    const OpenKey *handleWith(RegistryKey key, std::uint32_t access, RegistryCode &code) const;
 
     QString m_filePath;
     sqlite3 *m_db = nullptr;
