@@ -268,31 +268,40 @@ const SqliteRegistryStore::OpenKey *SqliteRegistryStore::handleWith(RegistryKey 
     return code == RegSuccess ? open : nullptr;
 }
 
-RegistryCode SqliteRegistryStore::createKey(RegistryRoot root, const QString &path, RegistryKey &key)
+RegistryCode SqliteRegistryStore::checkKeyPath(RegistryRoot root, const QString &path, QStringList &parts) const
 {
-    key = 0;
     if (!m_db)
         return RegIoFailed;
     if (!knownRoot(root))
         return RegInvalidHandle;
-    const std::optional<QStringList> parts = keyParts(path);
-    if (!parts)
+    const std::optional<QStringList> checked = keyParts(path);
+    if (!checked)
         return RegBadPathname;
+    parts = *checked;
+    return RegSuccess;
+}
+
+RegistryCode SqliteRegistryStore::createKey(RegistryRoot root, const QString &path, RegistryKey &key)
+{
+    key = 0;
+    QStringList parts;
+    if (const RegistryCode refused = checkKeyPath(root, path, parts); refused != RegSuccess)
+        return refused;
 
     WriteTransaction transaction(m_db);
     if (!transaction.begun())
         return RegIoFailed;
     Statement insert(m_db, "INSERT INTO keys (root, path) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
-    for (qsizetype depth = 1; depth <= parts->size(); ++depth) {
+    for (qsizetype depth = 1; depth <= parts.size(); ++depth) {
         insert.reset();
         insert.bind(1, qint64(root));
-        insert.bind(2, parts->first(depth).join(QLatin1Char('\\')));
+        insert.bind(2, parts.first(depth).join(QLatin1Char('\\')));
         if (insert.step() != SQLITE_DONE)
             return RegIoFailed;
     }
     Statement select(m_db, "SELECT id FROM keys WHERE root = ?1 AND path = ?2");
     select.bind(1, qint64(root));
-    select.bind(2, parts->join(QLatin1Char('\\')));
+    select.bind(2, parts.join(QLatin1Char('\\')));
     if (select.step() != SQLITE_ROW)
         return RegIoFailed;
     const qint64 rowId = select.integer(0);
@@ -307,17 +316,13 @@ RegistryCode SqliteRegistryStore::openKey(RegistryRoot root, const QString &path
                                           RegistryKey &key)
 {
     key = 0;
-    if (!m_db)
-        return RegIoFailed;
-    if (!knownRoot(root))
-        return RegInvalidHandle;
-    const std::optional<QStringList> parts = keyParts(path);
-    if (!parts)
-        return RegBadPathname;
+    QStringList parts;
+    if (const RegistryCode refused = checkKeyPath(root, path, parts); refused != RegSuccess)
+        return refused;
 
     Statement select(m_db, "SELECT id FROM keys WHERE root = ?1 AND path = ?2");
     select.bind(1, qint64(root));
-    select.bind(2, parts->join(QLatin1Char('\\')));
+    select.bind(2, parts.join(QLatin1Char('\\')));
     switch (select.step()) {
     case SQLITE_ROW:
         key = addHandle(select.integer(0), access);

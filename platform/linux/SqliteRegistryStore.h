@@ -51,6 +51,8 @@ private:
     Status createSchema();
     RegistryKey addHandle(qint64 rowId, std::uint32_t access);
     const OpenKey *findHandle(RegistryKey key) const;
+    // Whether the store is open, the root known and the path well formed; the path's parts.
+    RegistryCode checkKeyPath(RegistryRoot root, const QString &path, QStringList &parts) const;
     // The open key behind `key` when it grants `access`; else null, with the reason in `code`.
     const OpenKey *handleWith(RegistryKey key, std::uint32_t access, RegistryCode &code) const;
 
