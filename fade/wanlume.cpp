@@ -2,7 +2,8 @@
 //   SetHook(window)   1 when mouse input is now confined to the window's rectangle; 0 when a
 //                     window is already confined on the display (by any process) or it failed.
 //   ClearHook(window) 0 unless the window is the confined one; otherwise 1. The confinement is
-//                     lifted only when this process set it; one set elsewhere stays.
+//                     lifted only when this process set it; one set elsewhere stays. A fade
+//                     goes on.
 //   Fade(window)      always 1; fades the screen outside the window to grey in 500 ms steps.
 // Unloading the library, or ending the process, lifts what this process set.
 
@@ -55,10 +56,8 @@ WANLUME_EXPORT int ClearHook(unsigned long window)
     const auto record = wanlume::ReadConfinement(conn.display());
     if (conn.failedSinceLast() || !record || record->window != window)
         return 0;
-    if (g_state.hook && g_state.hook->blocker() == record->blocker) {
+    if (g_state.hook && g_state.hook->blocker() == record->blocker)
         g_state.hook.reset();
-        g_state.fade.reset(); // the desktop shows live again
-    }
     return 1;
 }
 

@@ -166,6 +166,17 @@ TEST_F(WanlumeX, OneConfinedWindowPerDisplayForEveryProcess)
     EXPECT_EQ(lib.setHook(x.target()), 1);
 }
 
+TEST_F(WanlumeX, ClearHookLiftsTheConfinementAndLeavesTheFade)
+{
+    ASSERT_EQ(lib.setHook(x.target()), 1);
+    ASSERT_EQ(lib.fade(x.target()), 1);
+    ASSERT_TRUE(WaitFor(3000, [&] { return x.pixelAt(10, 10) != red; })); // first step shown
+    ASSERT_EQ(lib.clearHook(x.target()), 1);
+    EXPECT_EQ(x.deliver(301, 120).press, x.catcher()); // through the grey copy
+    EXPECT_TRUE(WaitFor(10000, [&] { return x.rgbAt(10, 10).nearGrey(); }));
+    EXPECT_EQ(x.pixelAt(200, 170), blue);
+}
+
 TEST_F(WanlumeX, UnloadingLiftsTheConfinement)
 {
     ASSERT_EQ(lib.setHook(x.target()), 1);
