@@ -8,9 +8,27 @@
 
 namespace wanlume {
 
+Window TopLevelWindow(Display *display, Window window)
+{
+    // Window trees are shallow; the bound only guards against a server that answers nonsense.
+    for (int depth = 0; window != None && depth < 64; ++depth) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return None;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            return window;
+        window = parent;
+    }
+    return None;
+}
+
 std::optional<ScreenRect> WindowScreenRect(Display *display, Window window)
 {
     XWindowAttributes a;
+    window = TopLevelWindow(display, window);
     if (window == None || !XGetWindowAttributes(display, window, &a))
         return std::nullopt;
     int x = 0, y = 0;

@@ -9,8 +9,14 @@
 
 namespace wanlume {
 
-// The window's outer rectangle (border included) in root coordinates, right and bottom one
-// past the last pixel; nothing for a bad window id. Errors are left on the connection.
+// The top-level window that holds `window`: the root's child on the way up. Under a
+// reparenting window manager that is the frame with the title bar and borders; without one,
+// the window itself. None for a bad window id.
+Window TopLevelWindow(Display *display, Window window);
+
+// The outer rectangle (border included) of the top-level window holding `window`, in root
+// coordinates, right and bottom one past the last pixel: what the user sees as the window,
+// frame and title bar included. Nothing for a bad window id. Errors are left on the connection.
 std::optional<ScreenRect> WindowScreenRect(Display *display, Window window);
 
 // The selection whose owner is the confinement blocker of this screen, shared by every

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fade/PrivateXvfb.h"
+#include "tests/fade/WindowManagerProcess.h"
 #include "tests/fade/XTestSession.h"
 
 #include <dlfcn.h>
@@ -277,6 +278,59 @@ TEST_F(WanlumeX, UnmappingTheWindowTakesTheFinishedFadeAway)
     EXPECT_EQ(lib.fade(x.target()), 1);
     EXPECT_FALSE(WaitFor(1200, [&] { return x.pixelAt(10, 10) != red; })); // two steps' time
     EXPECT_EQ(ThreadCount(), threads);
+}
+
+// Under a window manager the window the user sees is the manager's frame around the client:
+// its title bar and border take input and keep their look like the client itself.
+TEST(WanlumeWindowManager, TheFrameCountsAsTheWindow)
+{
+    PrivateXvfb server(24, 640, 480);
+    if (server.name().empty())
+        GTEST_SKIP() << "cannot start a private Xvfb";
+    XTestSession x(server.name().c_str());
+    ASSERT_EQ(x.problem(), "");
+    WindowManagerProcess wm(server.name());
+    ASSERT_EQ(wm.problem(), "");
+    const unsigned long red = x.colour("red"), blue = x.colour("blue");
+    x.buildScene(red, blue, 100, 100, 200, 150, true);
+    const Window frame = x.waitForFrame(5000);
+    ASSERT_NE(frame, None) << "the window manager did not take the window";
+
+    Display *d = x.display();
+    XWindowAttributes f;
+    ASSERT_TRUE(XGetWindowAttributes(d, frame, &f));
+    int clientX = 0, clientY = 0;
+    Window child = None;
+    XTranslateCoordinates(d, x.target(), DefaultRootWindow(d), 0, 0, &clientX, &clientY, &child);
+    const int frameRight = f.x + f.width + 2 * f.border_width - 1; // last pixel, border included
+    const int titleX = clientX + 100, titleY = (f.y + clientY) / 2;
+    ASSERT_LT(f.y, titleY);
+    ASSERT_LT(titleY, clientY);
+    // The manager paints its title bar once the frame is shown.
+    ASSERT_TRUE(WaitFor(3000, [&] { return !x.rgbAt(titleX, titleY).nearGrey(); }));
+    const unsigned long title = x.pixelAt(titleX, titleY);
+    const unsigned long border = x.pixelAt(frameRight, clientY + 20);
+    ASSERT_FALSE(x.rgbAt(frameRight, clientY + 20).nearGrey()); // so a fade would show
+
+    const QString display = QString::fromStdString(server.name());
+    Probe hook({"set", Id(x.target())}, display);
+    ASSERT_EQ(hook.results(), "1");
+    auto frameTakesInput = [&] {
+        EXPECT_EQ(x.topLevelAt(titleX, titleY), frame) << "title bar";
+        EXPECT_EQ(x.topLevelAt(frameRight, clientY + 20), frame) << "right border";
+        EXPECT_EQ(x.deliver(clientX + 100, clientY + 70).press, x.target());
+        EXPECT_EQ(x.deliver(frameRight + 2, clientY + 20).press, None); // right bound inclusive
+        EXPECT_EQ(x.deliver(titleX, f.y - 1).press, None);
+    };
+    frameTakesInput();
+
+    // A fade from another process keeps the frame live and the confinement on it.
+    Probe fade({"fade", Id(x.target())}, display);
+    ASSERT_EQ(fade.results(), "1");
+    ASSERT_TRUE(WaitFor(10000, [&] { return x.rgbAt(10, 10).nearGrey(); }));
+    EXPECT_EQ(x.pixelAt(titleX, titleY), title);
+    EXPECT_EQ(x.pixelAt(frameRight, clientY + 20), border);
+    frameTakesInput();
 }
 
 // Screens of other depths, each on a private server.

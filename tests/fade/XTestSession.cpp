@@ -41,7 +41,7 @@ unsigned long XTestSession::colour(const char *name) const
 }
 
 void XTestSession::buildScene(unsigned long catcherPixel, unsigned long targetPixel, int x, int y,
-                              int w, int h)
+                              int w, int h, bool managed)
 {
     const int screen = DefaultScreen(display_);
     XSetWindowAttributes a{};
@@ -54,12 +54,45 @@ void XTestSession::buildScene(unsigned long catcherPixel, unsigned long targetPi
                              InputOutput, CopyFromParent,
                              CWOverrideRedirect | CWEventMask | CWBackPixel, &a);
     a.background_pixel = targetPixel;
+    a.override_redirect = !managed;
     target_ = XCreateWindow(display_, RootWindow(display_, screen), x, y, unsigned(w), unsigned(h),
                             0, CopyFromParent, InputOutput, CopyFromParent,
                             CWOverrideRedirect | CWEventMask | CWBackPixel, &a);
+    if (managed) {
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize; // placed where asked, not by the user's hand
+        hints.x = x;
+        hints.y = y;
+        hints.width = w;
+        hints.height = h;
+        XSetWMNormalHints(display_, target_, &hints);
+        XStoreName(display_, target_, "target");
+    }
     XMapRaised(display_, catcher_);
     XMapRaised(display_, target_);
     XSync(display_, False); // no window manager: mapped and painted once the server answers
+}
+
+Window XTestSession::waitForFrame(int ms)
+{
+    Window frame = None;
+    const bool shown = WaitFor(ms, [&] {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        frame = target_;
+        while (XQueryTree(display_, frame, &root, &parent, &children, &count) && parent != root) {
+            if (children)
+                XFree(children);
+            children = nullptr;
+            frame = parent;
+        }
+        if (children)
+            XFree(children);
+        XWindowAttributes a;
+        return frame != target_ && XGetWindowAttributes(display_, target_, &a) &&
+               a.map_state == IsViewable;
+    });
+    return shown ? frame : None;
 }
 
 void XTestSession::moveTarget(int x, int y)
@@ -124,6 +157,19 @@ XTestSession::Delivery XTestSession::deliver(int x, int y)
             d.press = e.xbutton.window;
     }
     return d;
+}
+
+Window XTestSession::topLevelAt(int x, int y)
+{
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX, &winY,
+                  &mask);
+    drain();
+    return child;
 }
 
 unsigned long XTestSession::pixelAt(int x, int y) const

@@ -25,7 +25,13 @@ public:
 
     // Pixel value of a named colour in the default colour map.
     unsigned long colour(const char *name) const;
-    void buildScene(unsigned long catcherPixel, unsigned long targetPixel, int x, int y, int w, int h);
+    // managed: the target is an ordinary top-level window a window manager takes and frames,
+    // asking to be placed at (x, y); otherwise both windows bypass any window manager.
+    void buildScene(unsigned long catcherPixel, unsigned long targetPixel, int x, int y, int w, int h,
+                    bool managed = false);
+    // The root's child that holds the target once it is shown there; None after `ms`
+    // milliseconds without.
+    Window waitForFrame(int ms);
     void moveTarget(int x, int y);
     void paintTarget(unsigned long pixel);
     void unmapTarget();
@@ -42,6 +48,9 @@ public:
         Window press = None;
     };
     Delivery deliver(int x, int y);
+    // Moves the pointer to (x, y); the top-level window that takes input there (the server
+    // honours input shapes in this), None for the root.
+    Window topLevelAt(int x, int y);
 
     unsigned long pixelAt(int x, int y) const;
     // Channels scaled to 0..255 through the visual's masks (true colour screens).
