@@ -54,7 +54,8 @@ bool Confinement::create(Window window)
     XChangeProperty(d, blocker_, property, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(&recorded), 1);
     ShapeBlockerHole(d, blocker_, *rect);
-    XSelectInput(d, root, SubstructureNotifyMask);
+    // Structure: the root's own ConfigureNotify tells of a new screen size.
+    XSelectInput(d, root, SubstructureNotifyMask | StructureNotifyMask);
     XMapRaised(d, blocker_);
     XSetSelectionOwner(d, selection, blocker_, CurrentTime);
     XUngrabServer(d);
@@ -80,16 +81,23 @@ Confinement::~Confinement()
 void Confinement::keepOnTop()
 {
     Display *d = conn_.display();
+    const Window root = DefaultRootWindow(d);
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake_[0], POLLIN, 0}};
     for (;;) {
         bool raise = false;
         while (XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
-            if (e.type == MapNotify && e.xmap.window != blocker_)
+            if (e.type == MapNotify && e.xmap.window != blocker_) {
                 raise = true;
-            else if (e.type == ConfigureNotify && e.xconfigure.window != blocker_)
+            } else if (e.type == ConfigureNotify && e.xconfigure.window == root) {
+                // The screen changed size: cover all of it again. The input region already
+                // reaches past any size.
+                XResizeWindow(d, blocker_, unsigned(e.xconfigure.width), unsigned(e.xconfigure.height));
                 raise = true;
+            } else if (e.type == ConfigureNotify && e.xconfigure.window != blocker_) {
+                raise = true;
+            }
         }
         if (raise) {
             XRaiseWindow(d, blocker_);

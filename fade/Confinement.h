@@ -7,7 +7,7 @@
 // that is the display-wide record every process reads. The blocker lives on this object's own
 // connection, so closing it (destruction, library unload, even a crash of the process) removes
 // the blocker and the record together. A thread re-raises the blocker whenever another
-// top-level window is mapped or restacked.
+// top-level window is mapped or restacked, and resizes it with the screen.
 #pragma once
 
 #include "fade/XConnection.h"

@@ -4,6 +4,7 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace wanlume {
@@ -87,12 +88,12 @@ XRectangle ClipToScreen(const ScreenRect &rect, int width, int height)
 
 void ShapeBlockerHole(Display *display, Window blocker, const ScreenRect &rect)
 {
-    const Screen *screen = DefaultScreenOfDisplay(display);
-    XRectangle all = ClipToScreen({0, 0, WidthOfScreen(screen), HeightOfScreen(screen)},
-                                  WidthOfScreen(screen), HeightOfScreen(screen));
+    // The server cuts an input region to the window's own size, so one region as large as X
+    // coordinates go serves every screen size the blocker is resized to.
+    constexpr int kMax = std::numeric_limits<short>::max();
+    XRectangle all = ClipToScreen({0, 0, kMax, kMax}, kMax, kMax);
     // The rectangle's bounds are inclusive: the hole reaches one past right and bottom.
-    XRectangle hole = ClipToScreen({rect.left, rect.top, rect.right + 1, rect.bottom + 1},
-                                   WidthOfScreen(screen), HeightOfScreen(screen));
+    XRectangle hole = ClipToScreen({rect.left, rect.top, rect.right + 1, rect.bottom + 1}, kMax, kMax);
     XShapeCombineRectangles(display, blocker, ShapeInput, 0, 0, &all, 1, ShapeSet, Unsorted);
     XShapeCombineRectangles(display, blocker, ShapeInput, 0, 0, &hole, 1, ShapeSubtract, Unsorted);
 }

@@ -36,7 +36,8 @@ std::optional<ConfinementRecord> ReadConfinement(Display *display);
 // as an X rectangle (16-bit fields).
 XRectangle ClipToScreen(const ScreenRect &rect, int width, int height);
 
-// Makes the blocker take input everywhere except the rectangle, bounds inclusive.
+// Makes the blocker take input everywhere except the rectangle, bounds inclusive, whatever
+// size the blocker has now or later.
 void ShapeBlockerHole(Display *display, Window blocker, const ScreenRect &rect);
 
 } // namespace wanlume

@@ -11,7 +11,7 @@ packages=(
   libx11-dev libxext-dev libxtst-dev
   xvfb xauth x11-utils imagemagick
   iproute2 nftables
-  twm  # fade tests: a reparenting window manager
+  twm x11-xserver-utils  # fade tests: a reparenting window manager, xrandr
 )
 
 missing=()

@@ -333,6 +333,43 @@ TEST(WanlumeWindowManager, TheFrameCountsAsTheWindow)
     frameTakesInput();
 }
 
+TEST(WanlumeScreenSize, ConfinementCoversTheScreenAfterAResize)
+{
+    PrivateXvfb server(24, 640, 480);
+    if (server.name().empty())
+        GTEST_SKIP() << "cannot start a private Xvfb";
+    XTestSession x(server.name().c_str());
+    ASSERT_EQ(x.problem(), "");
+    const QString display = QString::fromStdString(server.name());
+    auto xrandr = [&](const QStringList &args) {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        p.setProcessEnvironment(env);
+        p.start("xrandr", args);
+        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    };
+    x.buildScene(x.colour("red"), x.colour("blue"), 40, 40, 100, 80);
+    // Xvfb shrinks only with its one output off, and grows back to its start size at most.
+    ASSERT_TRUE(xrandr({"--output", "screen", "--off", "--fb", "320x240"}))
+        << "xrandr failed (scripts/setup.sh installs it)";
+
+    Probe hook({"set", Id(x.target())}, display);
+    ASSERT_EQ(hook.results(), "1");
+    ASSERT_TRUE(xrandr({"--fb", "640x480", "--output", "screen", "--auto"}));
+    EXPECT_TRUE(WaitFor(3000, [&] { return x.deliver(600, 400).press == None; }))
+        << "the grown area is not confined";
+    EXPECT_EQ(x.deliver(330, 250).press, None);
+    EXPECT_EQ(x.deliver(60, 60).press, x.target());
+
+    // Shrinking and growing again, the blocker still follows.
+    ASSERT_TRUE(xrandr({"--output", "screen", "--off", "--fb", "320x240"}));
+    ASSERT_TRUE(xrandr({"--fb", "640x480", "--output", "screen", "--auto"}));
+    EXPECT_TRUE(WaitFor(3000, [&] { return x.deliver(600, 400).press == None; }));
+    EXPECT_EQ(x.deliver(60, 60).press, x.target());
+}
+
 // Screens of other depths, each on a private server.
 TEST(WanlumeDepths, SixteenBitLayoutsFadeOtherDepthsStayAsTheyAre)
 {
