@@ -93,7 +93,8 @@ void Confinement::keepOnTop()
             } else if (e.type == ConfigureNotify && e.xconfigure.window == root) {
                 // The screen changed size: cover all of it again. The input region already
                 // reaches past any size.
-                XResizeWindow(d, blocker_, unsigned(e.xconfigure.width), unsigned(e.xconfigure.height));
+                XResizeWindow(d, blocker_, unsigned(e.xconfigure.width),
+                              unsigned(e.xconfigure.height));
                 raise = true;
             } else if (e.type == ConfigureNotify && e.xconfigure.window != blocker_) {
                 raise = true;

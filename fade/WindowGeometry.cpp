@@ -93,7 +93,8 @@ void ShapeBlockerHole(Display *display, Window blocker, const ScreenRect &rect)
     constexpr int kMax = std::numeric_limits<short>::max();
     XRectangle all = ClipToScreen({0, 0, kMax, kMax}, kMax, kMax);
     // The rectangle's bounds are inclusive: the hole reaches one past right and bottom.
-    XRectangle hole = ClipToScreen({rect.left, rect.top, rect.right + 1, rect.bottom + 1}, kMax, kMax);
+    XRectangle hole =
+        ClipToScreen({rect.left, rect.top, rect.right + 1, rect.bottom + 1}, kMax, kMax);
     XShapeCombineRectangles(display, blocker, ShapeInput, 0, 0, &all, 1, ShapeSet, Unsorted);
     XShapeCombineRectangles(display, blocker, ShapeInput, 0, 0, &hole, 1, ShapeSubtract, Unsorted);
 }

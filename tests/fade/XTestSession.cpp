@@ -166,8 +166,8 @@ Window XTestSession::topLevelAt(int x, int y)
     Window root = None, child = None;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned mask = 0;
-    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX, &winY,
-                  &mask);
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &winX,
+                  &winY, &mask);
     drain();
     return child;
 }

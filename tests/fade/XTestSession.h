@@ -27,8 +27,8 @@ public:
     unsigned long colour(const char *name) const;
     // managed: the target is an ordinary top-level window a window manager takes and frames,
     // asking to be placed at (x, y); otherwise both windows bypass any window manager.
-    void buildScene(unsigned long catcherPixel, unsigned long targetPixel, int x, int y, int w, int h,
-                    bool managed = false);
+    void buildScene(unsigned long catcherPixel, unsigned long targetPixel, int x, int y, int w,
+                    int h, bool managed = false);
     // The root's child that holds the target once it is shown there; None after `ms`
     // milliseconds without.
     Window waitForFrame(int ms);
