@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -280,15 +281,27 @@ TEST_F(WanlumeX, UnmappingTheWindowTakesTheFinishedFadeAway)
     EXPECT_EQ(ThreadCount(), threads);
 }
 
+// A private 640 x 480 server for the tests that change the display for everyone on it.
+class WanlumePrivateDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (server.name().empty())
+            GTEST_SKIP() << "cannot start a private Xvfb";
+        session = std::make_unique<XTestSession>(server.name().c_str());
+        ASSERT_EQ(session->problem(), "");
+    }
+
+    PrivateXvfb server{24, 640, 480};
+    const QString display = QString::fromStdString(server.name());
+    std::unique_ptr<XTestSession> session;
+};
+
 // Under a window manager the window the user sees is the manager's frame around the client:
 // its title bar and border take input and keep their look like the client itself.
-TEST(WanlumeWindowManager, TheFrameCountsAsTheWindow)
+TEST_F(WanlumePrivateDisplay, UnderAWindowManagerTheFrameCountsAsTheWindow)
 {
-    PrivateXvfb server(24, 640, 480);
-    if (server.name().empty())
-        GTEST_SKIP() << "cannot start a private Xvfb";
-    XTestSession x(server.name().c_str());
-    ASSERT_EQ(x.problem(), "");
+    XTestSession &x = *session;
     WindowManagerProcess wm(server.name());
     ASSERT_EQ(wm.problem(), "");
     const unsigned long red = x.colour("red"), blue = x.colour("blue");
@@ -312,7 +325,6 @@ TEST(WanlumeWindowManager, TheFrameCountsAsTheWindow)
     const unsigned long border = x.pixelAt(frameRight, clientY + 20);
     ASSERT_FALSE(x.rgbAt(frameRight, clientY + 20).nearGrey()); // so a fade would show
 
-    const QString display = QString::fromStdString(server.name());
     Probe hook({"set", Id(x.target())}, display);
     ASSERT_EQ(hook.results(), "1");
     auto frameTakesInput = [&] {
@@ -333,14 +345,9 @@ TEST(WanlumeWindowManager, TheFrameCountsAsTheWindow)
     frameTakesInput();
 }
 
-TEST(WanlumeScreenSize, ConfinementCoversTheScreenAfterAResize)
+TEST_F(WanlumePrivateDisplay, ConfinementCoversTheScreenAfterAResize)
 {
-    PrivateXvfb server(24, 640, 480);
-    if (server.name().empty())
-        GTEST_SKIP() << "cannot start a private Xvfb";
-    XTestSession x(server.name().c_str());
-    ASSERT_EQ(x.problem(), "");
-    const QString display = QString::fromStdString(server.name());
+    XTestSession &x = *session;
     auto xrandr = [&](const QStringList &args) {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();

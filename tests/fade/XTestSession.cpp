@@ -70,7 +70,8 @@ void XTestSession::buildScene(unsigned long catcherPixel, unsigned long targetPi
     }
     XMapRaised(display_, catcher_);
     XMapRaised(display_, target_);
-    XSync(display_, False); // no window manager: mapped and painted once the server answers
+    // Without a window manager both are mapped and painted once the server answers.
+    XSync(display_, False);
 }
 
 Window XTestSession::waitForFrame(int ms)
