@@ -25,7 +25,8 @@ struct HostLookup {
 };
 
 // Forward (IPv4 only) and reverse lookups that never block the caller's thread. The callback
-// runs later on the caller's thread; not at all when its context object is gone.
+// runs later on the caller's thread; not at all when its context object is gone. A caller that
+// names many addresses in one run keeps their answers with ReverseLookupRun (ReverseLookupRun.h).
 class NameService {
 public:
     using Callback = std::function<void(const HostLookup &)>;

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   iproute2 nftables
   twm x11-xserver-utils  # fade tests: a reparenting window manager, xrandr
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <limits>
 #include <vector>
 
 namespace platform::icmp {
@@ -27,25 +29,28 @@ std::uint16_t word(QByteArrayView b, qsizetype i) { return std::uint16_t(byteAt(
 std::uint32_t quad(QByteArrayView b, qsizetype i) { return std::uint32_t(word(b, i)) << 16 | word(b, i + 2); }
 
 // Walks the ancillary data of one recvmsg. The bytes are copied into aligned storage first:
-// the CMSG macros read headers in place.
+// headers are read in place. Every length is compared as a number against the bytes left, never
+// turned into a pointer first, so a forged length cannot wrap past the end.
 template <typename Visit>
 void forEachControl(QByteArrayView control, Visit visit)
 {
     if (control.size() < qsizetype(sizeof(cmsghdr)))
         return;
-    std::vector<cmsghdr> storage((control.size() + sizeof(cmsghdr) - 1) / sizeof(cmsghdr));
-    std::memcpy(storage.data(), control.data(), size_t(control.size()));
-    msghdr msg{};
-    msg.msg_control = storage.data();
-    msg.msg_controllen = size_t(control.size());
-    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_len < CMSG_LEN(0))
+    const size_t total = size_t(control.size());
+    std::vector<cmsghdr> storage((total + sizeof(cmsghdr) - 1) / sizeof(cmsghdr));
+    std::memcpy(storage.data(), control.data(), total);
+    const char *base = reinterpret_cast<const char *>(storage.data());
+    size_t offset = 0;
+    while (total - offset >= sizeof(cmsghdr)) {
+        const auto *c = reinterpret_cast<const cmsghdr *>(base + offset);
+        const size_t length = c->cmsg_len;
+        if (length < CMSG_LEN(0) || length > total - offset)
             break;
-        const auto *end = reinterpret_cast<const char *>(c) + c->cmsg_len;
-        if (end > reinterpret_cast<const char *>(storage.data()) + control.size())
+        visit(*c, QByteArrayView(base + offset + CMSG_LEN(0), qsizetype(length - CMSG_LEN(0))));
+        const size_t step = CMSG_ALIGN(length);    // no overflow: length <= total
+        if (step >= total - offset)
             break;
-        visit(*c, QByteArrayView(reinterpret_cast<const char *>(CMSG_DATA(c)),
-                                 qsizetype(c->cmsg_len - CMSG_LEN(0))));
+        offset += step;
     }
 }
 
@@ -57,6 +62,24 @@ int ttlFromControl(QByteArrayView control)
             std::memcpy(&ttl, data.data(), sizeof(int));
     });
     return ttl;
+}
+
+std::int64_t receiveTimeFromControl(QByteArrayView control)
+{
+    std::int64_t ns = 0;
+    forEachControl(control, [&](const cmsghdr &c, QByteArrayView data) {
+        if (c.cmsg_level == SOL_SOCKET && c.cmsg_type == SCM_TIMESTAMPNS
+            && data.size() >= qsizetype(sizeof(timespec))) {
+            timespec at;
+            std::memcpy(&at, data.data(), sizeof at);
+            // No kernel sends a time outside these; forged bytes must not overflow the product.
+            constexpr std::int64_t PerSecond = 1'000'000'000;
+            if (at.tv_sec >= 0 && at.tv_sec < std::numeric_limits<std::int64_t>::max() / PerSecond - 1
+                && at.tv_nsec >= 0 && at.tv_nsec < PerSecond)
+                ns = std::int64_t(at.tv_sec) * PerSecond + at.tv_nsec;
+        }
+    });
+    return ns;
 }
 
 } // namespace
@@ -158,10 +181,13 @@ std::optional<Answer> parseDatagramReply(QByteArrayView payload, QByteArrayView 
     a.from = from;
     a.dataSize = int(payload.size() - HeaderSize);
     a.ttl = ttlFromControl(control);
+    a.requestedAddress = from;
+    a.receivedNs = receiveTimeFromControl(control);
     return a;
 }
 
-std::optional<Answer> parseErrorQueueMessage(QByteArrayView payload, QByteArrayView control)
+std::optional<Answer> parseErrorQueueMessage(QByteArrayView payload, QByteArrayView control,
+                                             std::uint32_t destination)
 {
     std::optional<Answer> answer;
     forEachControl(control, [&](const cmsghdr &c, QByteArrayView data) {
@@ -194,10 +220,12 @@ std::optional<Answer> parseErrorQueueMessage(QByteArrayView payload, QByteArrayV
     answer->identifier = word(payload, 4);
     answer->sequence = word(payload, 6);
     answer->ttl = ttlFromControl(control);
+    answer->requestedAddress = destination;
+    answer->receivedNs = receiveTimeFromControl(control);
     return answer;
 }
 
-std::optional<Answer> parseRawPacket(QByteArrayView packet)
+std::optional<Answer> parseRawPacket(QByteArrayView packet, QByteArrayView control)
 {
     auto ipHeaderLength = [](QByteArrayView p) -> qsizetype {
         if (p.size() < 20 || (byteAt(p, 0) >> 4) != 4)
@@ -217,6 +245,7 @@ std::optional<Answer> parseRawPacket(QByteArrayView packet)
     Answer a;
     a.from = quad(packet, 12);
     a.ttl = byteAt(packet, 8);
+    a.receivedNs = receiveTimeFromControl(control);
     const int type = byteAt(icmp, 0);
     if (type == TypeEchoReply) {
         if (byteAt(icmp, 1) != 0 || checksum(icmp) != 0)
@@ -225,6 +254,7 @@ std::optional<Answer> parseRawPacket(QByteArrayView packet)
         a.sequence = word(icmp, 6);
         a.status = EchoSuccess;
         a.dataSize = int(icmp.size() - HeaderSize);
+        a.requestedAddress = a.from;
         return a;
     }
     const std::optional<int> status = statusForIcmp(type, byteAt(icmp, 1));
@@ -238,6 +268,7 @@ std::optional<Answer> parseRawPacket(QByteArrayView packet)
         return std::nullopt;
     a.identifier = word(quoted, quotedIhl + 4);
     a.sequence = word(quoted, quotedIhl + 6);
+    a.requestedAddress = quad(quoted, 16);
     a.status = *status;
     return a;
 }

@@ -22,6 +22,12 @@ struct Answer {
     std::uint32_t from = 0;          // who answered, host byte order
     int dataSize = 0;                // echo data bytes in a reply; 0 for errors
     int ttl = 0;                     // time-to-live of the answering packet; 0 when unknown
+    // The destination of the request this answers: the source of an echo reply, the destination
+    // quoted in an error. An answer counts only when it names the address the request went to.
+    std::uint32_t requestedAddress = 0;
+    // When the kernel received the answer (SO_TIMESTAMPNS, real-time clock, nanoseconds since
+    // the epoch); 0 when the ancillary data carried no time.
+    std::int64_t receivedNs = 0;
 };
 
 // Internet checksum (RFC 1071) of the bytes.
@@ -44,11 +50,14 @@ std::optional<Answer> parseDatagramReply(QByteArrayView payload, QByteArrayView 
                                          std::uint32_t from);
 
 // Datagram socket, error queue (IP_RECVERR): control holds the sock_extended_err with the
-// offender's address; payload is the ICMP header of our request as the error quoted it.
-std::optional<Answer> parseErrorQueueMessage(QByteArrayView payload, QByteArrayView control);
+// offender's address; payload is the ICMP header of our request as the error quoted it;
+// destination is the address the quoted request went to (the recvmsg source address).
+std::optional<Answer> parseErrorQueueMessage(QByteArrayView payload, QByteArrayView control,
+                                             std::uint32_t destination);
 
 // Raw socket: packet starts at the IP header. An echo reply, or an ICMP error quoting one of our
-// echo requests (the identifier and sequence then come from the quoted header).
-std::optional<Answer> parseRawPacket(QByteArrayView packet);
+// echo requests (the identifier, sequence and destination then come from the quoted headers).
+// control is the ancillary data of the same recvmsg (for the receive time).
+std::optional<Answer> parseRawPacket(QByteArrayView packet, QByteArrayView control = {});
 
 } // namespace platform::icmp

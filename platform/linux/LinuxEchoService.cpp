@@ -1,7 +1,5 @@
 #include "platform/linux/LinuxEchoService.h"
 
-#include "platform/linux/IcmpCodec.h"
-
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 
@@ -14,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 
@@ -28,6 +27,13 @@ constexpr int ReadsPerActivation = 64;
 int setInt(int fd, int level, int option, int value)
 {
     return ::setsockopt(fd, level, option, &value, sizeof value);
+}
+
+std::int64_t realTimeNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 QString errnoText(int error)
@@ -111,6 +117,10 @@ Status LinuxEchoService::open()
 
     // No DF bit, as the echo options ask (flags 0): large echoes are fragmented, not refused.
     setInt(m_fd, SOL_IP, IP_MTU_DISCOVER, IP_PMTUDISC_DONT);
+    // The kernel's receive time comes with every answer (both queues), in the real-time clock.
+    // When this is the host's first stamping socket, the kernel turns stamping on a moment later;
+    // answers received before that are stamped when read.
+    setInt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, 1);
     // Room for several of the largest replies at once.
     setInt(m_fd, SOL_SOCKET, SO_RCVBUF, 4 * int(ReceiveBufferSize));
     m_buffer.resize(ReceiveBufferSize);
@@ -144,6 +154,7 @@ Status LinuxEchoService::send(const EchoRequest &request, QObject *context, Call
 
     const QByteArray packet = icmp::buildEchoRequest(m_identifier, sequence, request.data);
     const std::int64_t sentUs = m_clock.nowMicroseconds();
+    const std::int64_t sentRealNs = realTimeNs();
     int error = setInt(m_fd, SOL_IP, IP_TTL, request.ttl) == 0 ? 0 : errno;
     // A router error for an earlier request also leaves a pending socket error, and a send
     // fails with it instead of sending. Clear it first; should one arrive between the clear and
@@ -162,7 +173,8 @@ Status LinuxEchoService::send(const EchoRequest &request, QObject *context, Call
         return ok();
     }
     const std::int64_t timeoutUs = std::int64_t(std::max(request.timeoutMs, 0)) * 1000;
-    m_pending[sequence] = Pending{sentUs, sentUs + timeoutUs, context, std::move(done)};
+    m_pending[sequence] = Pending{request.address, sentUs, sentRealNs, sentUs + timeoutUs, context,
+                                  std::move(done)};
     armTimer();
     return ok();
 }
@@ -223,34 +235,42 @@ bool LinuxEchoService::readOne(bool errorQueue)
     const QByteArrayView ancillary(control, qsizetype(msg.msg_controllen));
     std::optional<icmp::Answer> answer;
     if (m_openKind == SocketKind::Raw)
-        answer = icmp::parseRawPacket(payload);
-    else if (errorQueue)
-        answer = icmp::parseErrorQueueMessage(payload, ancillary);
+        answer = icmp::parseRawPacket(payload, ancillary);
+    else if (errorQueue)   // the source address of an error-queue entry is the request's destination
+        answer = icmp::parseErrorQueueMessage(payload, ancillary, ntohl(from.sin_addr.s_addr));
     else
         answer = icmp::parseDatagramReply(payload, ancillary, ntohl(from.sin_addr.s_addr));
     // A raw socket sees the echoes of other programs and other services: only our identifier
     // counts. A datagram socket only receives answers to its own identifier.
     if (!answer || (m_openKind == SocketKind::Raw && answer->identifier != m_identifier))
         return true;
-
-    EchoReply reply;
-    reply.address = answer->from;
-    reply.status = answer->status;
-    reply.dataSize = answer->dataSize;
-    reply.ttl = answer->ttl;
-    complete(answer->sequence, reply);
+    complete(*answer);
     return true;
 }
 
-void LinuxEchoService::complete(std::uint16_t sequence, EchoReply reply)
+void LinuxEchoService::complete(const icmp::Answer &answer)
 {
-    const auto it = m_pending.find(sequence);
-    if (it == m_pending.end())
-        return;     // a late or duplicate answer to a request already ended
+    const auto it = m_pending.find(answer.sequence);
+    // A late or duplicate answer to a request already ended, or one about another destination
+    // (another program's echo that happens to share our identifier, or a forgery).
+    if (it == m_pending.end() || it->second.address != answer.requestedAddress)
+        return;
     Pending pending = std::move(it->second);
     m_pending.erase(it);
-    // Microseconds measured, whole milliseconds reported (truncated, so loopback shows 0).
-    reply.roundTripMs = int((m_clock.nowMicroseconds() - pending.sentUs) / 1000);
+
+    EchoReply reply;
+    reply.address = answer.from;
+    reply.status = answer.status;
+    reply.dataSize = answer.dataSize;
+    reply.ttl = answer.ttl;
+    // From the send to the kernel's receive time, both on the real-time clock. Should that clock
+    // have been set in between, the result leaves [0, time waited] and the steady clock's time
+    // waited stands instead. Microseconds measured, whole milliseconds reported (truncated, so
+    // loopback shows 0).
+    const std::int64_t waitedUs = m_clock.nowMicroseconds() - pending.sentUs;
+    const std::int64_t kernelUs = (answer.receivedNs - pending.sentRealNs) / 1000;
+    const bool kernelTimeFits = answer.receivedNs != 0 && kernelUs >= 0 && kernelUs <= waitedUs;
+    reply.roundTripMs = int((kernelTimeFits ? kernelUs : waitedUs) / 1000);
     if (pending.context)
         answerLater(pending.context, std::move(pending.done), reply);
     armTimer();

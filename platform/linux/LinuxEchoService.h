@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/EchoService.h"
+#include "platform/linux/IcmpCodec.h"
 #include "platform/linux/SteadyClock.h"
 
 #include <QPointer>
@@ -19,7 +20,10 @@ namespace platform {
 // error queue), or a raw socket when the datagram kind is refused. One socket per service, opened
 // on first use and kept until the service is destroyed; it belongs to the network namespace of
 // the thread that opens it. Everything else runs on the service's thread: a socket notifier reads
-// answers, one timer ends requests at their time-out. Requests still waiting when the service is
+// answers, one timer ends requests at their time-out. An answer counts only for a request with
+// its identifier and sequence that went to the address the answer names (a raw socket sees the
+// ICMP traffic of the whole host). Round-trip times run from the send to the kernel's receive
+// time of the answer, so a busy thread does not lengthen them. Requests still waiting when the service is
 // destroyed are dropped without an answer.
 class LinuxEchoService final : public QObject, public EchoService {
     Q_OBJECT
@@ -42,7 +46,9 @@ public:
 
 private:
     struct Pending {
-        std::int64_t sentUs = 0;
+        std::uint32_t address = 0;     // where the request went; answers must name it
+        std::int64_t sentUs = 0;       // steady clock
+        std::int64_t sentRealNs = 0;   // real-time clock, to compare with the kernel's receive time
         std::int64_t deadlineUs = 0;
         QPointer<QObject> context;
         Callback done;
@@ -52,7 +58,7 @@ private:
     void clearPendingError();
     void readAll();
     bool readOne(bool errorQueue);
-    void complete(std::uint16_t sequence, EchoReply reply);
+    void complete(const icmp::Answer &answer);
     void answerLater(QObject *context, Callback done, EchoReply reply);
     void expire();
     void armTimer();

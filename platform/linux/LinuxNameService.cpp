@@ -10,12 +10,11 @@
 #include <sys/socket.h>
 
 #include <memory>
-#include <thread>
 
 namespace platform {
 
-LinuxNameService::LinuxNameService(std::chrono::milliseconds deadline, Resolver resolver)
-    : m_deadline(deadline), m_resolver(std::move(resolver))
+LinuxNameService::LinuxNameService(std::chrono::milliseconds deadline, Resolver resolver, int threads)
+    : m_deadline(deadline), m_resolver(std::move(resolver)), m_pool(threads)
 {
 }
 
@@ -96,7 +95,7 @@ void LinuxNameService::lookupName(const QString &name, QObject *context, Callbac
         HostLookup result;
         result.hostName = name;
         result.addresses.append(ntohl(dotted.s_addr));
-        runLater([result] { return result; }, context, std::move(done));
+        QTimer::singleShot(0, context, [done = std::move(done), result] { done(result); });
         return;
     }
     runLater([forward = m_resolver.forward, bytes] { return forward(bytes); }, context, std::move(done));
@@ -121,6 +120,7 @@ void LinuxNameService::runLater(std::function<HostLookup()> work, QObject *conte
     auto finish = [watcher, deadline, done = std::move(done)](const HostLookup &result) {
         watcher->disconnect();
         deadline->stop();
+        watcher->future().cancel();   // a lookup still queued is not run
         watcher->deleteLater();
         // Called from the event loop, not from the watcher's signal, so the callback may
         // destroy the context (and with it the watcher).
@@ -143,14 +143,21 @@ void LinuxNameService::runLater(std::function<HostLookup()> work, QObject *conte
         result.error = LookupTryAgain;
         finish(result);
     });
+    // Nor is one whose context is gone.
+    QObject::connect(watcher, &QObject::destroyed, [future = promise.future()]() mutable { future.cancel(); });
     watcher->setFuture(promise.future());
     deadline->start(m_deadline);
 
-    std::thread([promise = std::move(promise), work = std::move(work)]() mutable {
-        promise.start();
-        promise.addResult(work());
-        promise.finish();
-    }).detach();
+    // std::function wants a copyable job, so the promise travels in a shared pointer. A job
+    // dropped unrun (or canceled) leaves its promise unfinished: it is answered already.
+    auto shared = std::make_shared<QPromise<HostLookup>>(std::move(promise));
+    m_pool.submit([shared, work = std::move(work)] {
+        if (shared->isCanceled())
+            return;
+        shared->start();
+        shared->addResult(work());
+        shared->finish();
+    });
 }
 
 } // namespace platform

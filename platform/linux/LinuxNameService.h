@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NameService.h"
+#include "platform/linux/LookupPool.h"
 
 #include <QByteArray>
 
@@ -10,11 +11,12 @@
 
 namespace platform {
 
-// Host lookups through the C library's resolver (getaddrinfo for IPv4 only, getnameinfo), each on
-// a thread of its own so that a silent resolver never holds the caller. A lookup that has not
-// answered by the deadline is answered with LookupTryAgain; its thread finishes on its own and
-// its late result is dropped. Callbacks run on the caller's thread; the context object must live
-// on that thread.
+// Host lookups through the C library's resolver (getaddrinfo for IPv4 only, getnameinfo) on a few
+// pool threads, so that a silent resolver never holds the caller and never costs more threads
+// than the pool has. Every lookup has its deadline from the moment it is asked: one that has not
+// answered by then, running or still queued behind slower ones, is answered with LookupTryAgain;
+// a late result is dropped, a queued lookup is not run at all. Callbacks run on the caller's
+// thread; the context object must live on that thread.
 class LinuxNameService final : public NameService {
 public:
     // The blocking lookups, run on a worker thread. Replaceable so tests can stand in for a
@@ -24,10 +26,13 @@ public:
         std::function<HostLookup(std::uint32_t address)> reverse;
     };
 
-    explicit LinuxNameService(std::chrono::milliseconds deadline = std::chrono::seconds(10),
-                              Resolver resolver = systemResolver());
+    static constexpr int DefaultThreads = 4;
 
-    // A dotted-decimal address is answered without a query (still through the callback, later).
+    explicit LinuxNameService(std::chrono::milliseconds deadline = std::chrono::seconds(10),
+                              Resolver resolver = systemResolver(), int threads = DefaultThreads);
+
+    // A dotted-decimal address is answered without a query and without a thread (through the
+    // callback, on the next turn of the caller's event loop).
     void lookupName(const QString &name, QObject *context, Callback done) override;
     void lookupAddress(std::uint32_t address, QObject *context, Callback done) override;
 
@@ -38,11 +43,15 @@ public:
     // LookupError number for a getaddrinfo/getnameinfo result code (0 → LookupOk).
     static int lookupErrorFor(int gaiCode);
 
+    // Pool threads alive now, at most `threads`.
+    int threadsAlive() const { return m_pool.threadsAlive(); }
+
 private:
     void runLater(std::function<HostLookup()> work, QObject *context, Callback done);
 
     std::chrono::milliseconds m_deadline;
     Resolver m_resolver;
+    LookupPool m_pool;
 };
 
 } // namespace platform

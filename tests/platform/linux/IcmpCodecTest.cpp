@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <limits>
 
 using namespace platform;
 using namespace platform::icmp;
@@ -184,6 +186,7 @@ TEST(IcmpCodec, RawEchoReplyGivesSourceTtlSequenceAndDataSize)
     EXPECT_EQ(a->from, Target);
     EXPECT_EQ(a->ttl, 61);
     EXPECT_EQ(a->dataSize, 60000);
+    EXPECT_EQ(a->requestedAddress, Target) << "a reply answers a request to its source";
 }
 
 TEST(IcmpCodec, RawErrorIsMatchedByTheQuotedRequest)
@@ -195,6 +198,7 @@ TEST(IcmpCodec, RawErrorIsMatchedByTheQuotedRequest)
     EXPECT_EQ(a->sequence, 9);
     EXPECT_EQ(a->from, Router);
     EXPECT_EQ(a->dataSize, 0);
+    EXPECT_EQ(a->requestedAddress, Target) << "an error answers the request it quotes";
 
     const auto unreachable = parseRawPacket(routerError(3, 1, 0x4242, 10));
     ASSERT_TRUE(unreachable);
@@ -245,6 +249,7 @@ TEST(IcmpCodec, DatagramReplyTakesTtlFromAncillaryData)
     EXPECT_EQ(a->from, Target);
     EXPECT_EQ(a->dataSize, 32);
     EXPECT_EQ(a->ttl, 63);
+    EXPECT_EQ(a->requestedAddress, Target);
 
     EXPECT_EQ(parseDatagramReply(reply, {}, Target)->ttl, 0) << "no TTL when none was delivered";
     EXPECT_FALSE(parseDatagramReply(QByteArrayView(reply).first(7), {}, Target));
@@ -259,21 +264,22 @@ TEST(IcmpCodec, ErrorQueueEntryGivesStatusOffenderAndQuotedSequence)
                           {3, 0, EchoDestNetUnreachable}, {12, 0, EchoParameterProblem}};
     for (const Case &c : cases) {
         const Control control = icmpError(c.type, c.code, Router, 64);
-        const auto a = parseErrorQueueMessage(quoted, control.bytes());
+        const auto a = parseErrorQueueMessage(quoted, control.bytes(), Target);
         ASSERT_TRUE(a) << c.type << "/" << c.code;
         EXPECT_EQ(a->status, c.status);
         EXPECT_EQ(a->sequence, 12);
         EXPECT_EQ(a->from, Router);
         EXPECT_EQ(a->ttl, 64);
+        EXPECT_EQ(a->requestedAddress, Target);
     }
 }
 
 TEST(IcmpCodec, ErrorQueueEntriesThatNameNoRequestAreIgnored)
 {
     const QByteArray quoted = buildEchoRequest(1, 12, {});
-    EXPECT_FALSE(parseErrorQueueMessage(quoted, icmpError(5, 1, Router, 0).bytes())) << "redirect";
-    EXPECT_FALSE(parseErrorQueueMessage(quoted.left(7), icmpError(11, 0, Router, 0).bytes()));
-    EXPECT_FALSE(parseErrorQueueMessage(quoted, {})) << "no extended error";
+    EXPECT_FALSE(parseErrorQueueMessage(quoted, icmpError(5, 1, Router, 0).bytes(), Target)) << "redirect";
+    EXPECT_FALSE(parseErrorQueueMessage(quoted.left(7), icmpError(11, 0, Router, 0).bytes(), Target));
+    EXPECT_FALSE(parseErrorQueueMessage(quoted, {}, Target)) << "no extended error";
 
     // A local error (the packet never left) carries no quoted header on this socket kind.
     sock_extended_err local{};
@@ -281,8 +287,65 @@ TEST(IcmpCodec, ErrorQueueEntriesThatNameNoRequestAreIgnored)
     local.ee_origin = SO_EE_ORIGIN_LOCAL;
     Control control;
     control.add(SOL_IP, IP_RECVERR, local);
-    EXPECT_FALSE(parseErrorQueueMessage({}, control.bytes()));
-    const auto withHeader = parseErrorQueueMessage(quoted, control.bytes());
+    EXPECT_FALSE(parseErrorQueueMessage({}, control.bytes(), Target));
+    const auto withHeader = parseErrorQueueMessage(quoted, control.bytes(), Target);
     ASSERT_TRUE(withHeader);
     EXPECT_EQ(withHeader->status, EchoPacketTooBig);
+}
+
+TEST(IcmpCodec, KernelReceiveTimeComesFromAncillaryDataOfEveryKind)
+{
+    const timespec at{1700000000, 123456789};
+    constexpr std::int64_t atNs = 1700000000LL * 1000000000 + 123456789;
+    Control stamped = icmpError(11, 0, Router, 64);
+    stamped.add(SOL_SOCKET, SCM_TIMESTAMPNS, at);
+    const QByteArray quoted = buildEchoRequest(1, 5, {});
+    const QByteArray reply = echoReply(1, 5, "abcd");
+
+    EXPECT_EQ(parseDatagramReply(reply, stamped.bytes(), Target)->receivedNs, atNs);
+    EXPECT_EQ(parseErrorQueueMessage(quoted, stamped.bytes(), Target)->receivedNs, atNs);
+    EXPECT_EQ(parseRawPacket(ipPacket(Target, Client, 64, reply), stamped.bytes())->receivedNs, atNs);
+    EXPECT_EQ(parseRawPacket(routerError(11, 0, 1, 5), stamped.bytes())->receivedNs, atNs);
+    EXPECT_EQ(parseDatagramReply(reply, {}, Target)->receivedNs, 0) << "no time when none was delivered";
+
+    // Forged times that no kernel sends (found by fuzzing: the nanosecond product overflowed).
+    const timespec forged[] = {{std::numeric_limits<time_t>::max(), 0}, {1970326536974592, 0}, {-1, 0},
+                               {1700000000, 1000000000}, {1700000000, -1}};
+    for (const timespec &t : forged) {
+        Control c;
+        c.add(SOL_SOCKET, SCM_TIMESTAMPNS, t);
+        EXPECT_EQ(parseDatagramReply(reply, c.bytes(), Target)->receivedNs, 0) << t.tv_sec << "." << t.tv_nsec;
+    }
+}
+
+// Control lengths that point outside the bytes: the walk stops there, keeps what came before and
+// reads nothing beyond (the forged lengths once wrapped the end pointer or looped for ever).
+TEST(IcmpCodec, ControlMessageWithImpossibleLengthEndsTheWalk)
+{
+    const QByteArray quoted = buildEchoRequest(1, 12, {});
+    const Control good = icmpError(11, 0, Router, 0);
+    auto header = [](std::uint64_t length, int level, int type) {
+        QByteArray h(qsizetype(CMSG_SPACE(sizeof(int))), '\0');
+        cmsghdr c{};
+        c.cmsg_len = size_t(length);
+        c.cmsg_level = level;
+        c.cmsg_type = type;
+        std::memcpy(h.data(), &c, sizeof c);
+        return h;
+    };
+    struct Case { const char *what; QByteArray bad; };
+    const Case cases[] = {
+        {"length near 2^64 (found by fuzzing)", QByteArray::fromHex("fffffdffffffffffffffffffff3a0000")},
+        {"length that aligns to 2^64", header(~std::uint64_t(0) - 6, SOL_IP, IP_RECVERR)},
+        {"length one past the end", header(CMSG_SPACE(sizeof(int)) + 1, SOL_IP, IP_TTL)},
+        {"length shorter than a header", header(4, SOL_IP, IP_RECVERR)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_FALSE(parseErrorQueueMessage(quoted, c.bad, Target)) << c.what;
+        EXPECT_EQ(parseDatagramReply(echoReply(1, 12, {}), c.bad, Target)->ttl, 0) << c.what;
+        const QByteArray after = good.bytes().toByteArray() + c.bad;
+        const auto kept = parseErrorQueueMessage(quoted, after, Target);
+        ASSERT_TRUE(kept) << c.what << ": the message before the bad one counts";
+        EXPECT_EQ(kept->status, EchoTtlExpiredTransit) << c.what;
+    }
 }

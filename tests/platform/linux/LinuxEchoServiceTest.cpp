@@ -1,3 +1,4 @@
+#include "platform/linux/IcmpCodec.h"
 #include "platform/linux/LinuxEchoService.h"
 #include "tests/support/Ipv4.h"
 
@@ -6,11 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <arpa/inet.h>
 #include <linux/capability.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+#include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -79,7 +89,6 @@ protected:
         return s;
     }
 
-private:
     std::unique_ptr<netns::Loopback> m_ns;
 };
 
@@ -177,6 +186,102 @@ TEST_P(EchoOnLoopback, NoCallbackOnceTheContextIsGone)
     const auto replies = sendAll(*s, {request("127.0.0.1")});
     EXPECT_EQ(replies[0].status, platform::EchoSuccess);
     EXPECT_FALSE(called);
+}
+
+TEST_P(EchoOnLoopback, RoundTripRunsToTheKernelsReceiveTimeNotToABusyThread)
+{
+    auto s = service();
+    // The kernel turns receive stamping on a moment after the first socket asks for it (until
+    // then it stamps at the read): let it, as a window's first echo leaves after the lookup.
+    waitUntil([] { return false; }, 100);
+    QObject context;
+    std::optional<EchoReply> reply;
+    ASSERT_TRUE(s->send(request("127.0.0.1"), &context, [&](const EchoReply &r) { reply = r; }).ok());
+    // The thread is busy while the reply waits in the socket, as a window drawing for a while.
+    QThread::msleep(600);
+    ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply->status, platform::EchoSuccess);
+    EXPECT_LT(reply->roundTripMs, 300) << "a loopback reply took as long as the thread was busy";
+}
+
+namespace {
+
+// Another program with a raw ICMP socket on 127.0.0.3. For the first echo request it sees, it
+// sends, in this order: an echo reply with the request's identifier and sequence from its own
+// address, a time-exceeded error quoting the request as if sent to 127.0.0.9, and a
+// time-exceeded error quoting the request as it was. Only the last one answers the request.
+void forgeAnswers(const std::string &ns, std::promise<bool> &ready, std::atomic<bool> &forged)
+{
+    netns::Enter in(ns);
+    // One socket sees every ICMP message; the other, bound, sends from 127.0.0.3 (a bound raw
+    // socket would only see messages to its address).
+    const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    const int out = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(testing_support::ip("127.0.0.3"));
+    const bool bound = in.ok() && fd >= 0 && out >= 0
+                       && ::bind(out, reinterpret_cast<sockaddr *>(&self), sizeof self) == 0;
+    ready.set_value(bound);
+    char packet[2048];
+    pollfd p{fd, POLLIN, 0};
+    while (bound && ::poll(&p, 1, 3000) == 1) {
+        const ssize_t n = ::recv(fd, packet, sizeof packet, 0);
+        const int ihl = n > 20 ? (packet[0] & 0x0f) * 4 : 0;
+        if (ihl == 0 || n < ihl + platform::icmp::HeaderSize || packet[ihl] != 8)
+            continue;   // not an echo request
+        const QByteArray request(packet, int(n));
+        auto withChecksum = [](QByteArray icmp) {
+            icmp[2] = icmp[3] = 0;
+            const std::uint16_t sum = platform::icmp::checksum(icmp);
+            icmp[2] = char(sum >> 8);
+            icmp[3] = char(sum & 0xff);
+            return icmp;
+        };
+        QByteArray reply = request.mid(ihl);
+        reply[0] = 0;
+        auto timeExceeded = [&](const char *quotedDestination) {
+            QByteArray quoted = request.left(ihl + platform::icmp::HeaderSize);
+            const std::uint32_t to = testing_support::ip(quotedDestination);
+            for (int i = 0; i < 4; ++i)
+                quoted[16 + i] = char(to >> (24 - 8 * i));
+            return withChecksum(QByteArray::fromHex("0b00000000000000") + quoted);
+        };
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        std::memcpy(&to.sin_addr, packet + 12, 4);   // back to the request's source
+        for (const QByteArray &m : {withChecksum(reply), timeExceeded("127.0.0.9"), timeExceeded("127.0.0.1")})
+            ::sendto(out, m.constData(), size_t(m.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        forged = true;
+        break;
+    }
+    for (const int s : {fd, out}) {
+        if (s >= 0)
+            ::close(s);
+    }
+}
+
+} // namespace
+
+TEST_P(EchoOnLoopback, AnswersThatNameAnotherDestinationAreNotOurs)
+{
+    // Nothing in the namespace answers echoes: only the forger does.
+    ASSERT_TRUE(netns::run("ip netns exec " + m_ns->name() + " sysctl -qw net.ipv4.icmp_echo_ignore_all=1"));
+    auto s = service();
+    std::promise<bool> ready;
+    std::future<bool> readyFuture = ready.get_future();
+    std::atomic<bool> forged = false;
+    std::thread forger(forgeAnswers, m_ns->name(), std::ref(ready), std::ref(forged));
+    const bool listening = readyFuture.get();
+    std::vector<EchoReply> replies;
+    if (listening)
+        replies = sendAll(*s, {request("127.0.0.1", 64, 32, 1500)});
+    forger.join();
+    ASSERT_TRUE(listening) << "the forger could not open its raw socket";
+    ASSERT_TRUE(forged) << "the forger never saw the request";
+    EXPECT_EQ(replies[0].status, platform::EchoTtlExpiredTransit)
+        << "status " << replies[0].status << ": a forged reply or a mis-quoted error was taken";
+    EXPECT_EQ(replies[0].address, testing_support::ip("127.0.0.3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EchoOnLoopback, testing::Values(Kind::Datagram, Kind::Raw), kindName);

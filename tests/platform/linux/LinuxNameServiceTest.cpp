@@ -10,9 +10,12 @@
 #include <netdb.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using platform::HostLookup;
 using platform::LinuxNameService;
@@ -78,16 +81,103 @@ TEST(LinuxNameService, ReverseOfLoopbackIsLocalhost)
     EXPECT_EQ(out.result->hostName, "localhost");
 }
 
-TEST(LinuxNameService, DottedAddressIsAnsweredWithoutAQuery)
+// A resolver stand-in that hangs, as one with no server does, until the test lets it go; it
+// counts its calls and the most of them running at once.
+class HangingResolver {
+public:
+    ~HangingResolver() { letGo(); }
+
+    void letGo()
+    {
+        if (!std::exchange(m_state->letGo, true))
+            m_state->release.set_value();
+    }
+    int calls() const { return m_state->calls; }
+    int running() const { return m_state->running; }
+    int mostRunning() const { return m_state->mostRunning; }
+
+    std::function<HostLookup()> hang() const
+    {
+        return [state = m_state] {
+            ++state->calls;
+            const int now = ++state->running;
+            int most = state->mostRunning.load();
+            while (now > most && !state->mostRunning.compare_exchange_weak(most, now)) {
+            }
+            state->released.wait();
+            --state->running;
+            HostLookup late;
+            late.addresses = {Loopback};
+            return late;
+        };
+    }
+    LinuxNameService::Resolver resolver() const
+    {
+        return {[h = hang()](const QByteArray &) { return h(); }, [h = hang()](std::uint32_t) { return h(); }};
+    }
+
+private:
+    struct State {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        bool letGo = false;
+        std::atomic<int> calls = 0;
+        std::atomic<int> running = 0;
+        std::atomic<int> mostRunning = 0;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+TEST(LinuxNameService, DottedAddressIsAnsweredAtOnceWithoutAQueryWhileThePoolIsBusy)
 {
-    std::atomic<int> queries = 0;
-    LinuxNameService names(10s, {[&](const QByteArray &) { ++queries; return HostLookup{}; },
-                                 [&](std::uint32_t) { ++queries; return HostLookup{}; }});
-    const Outcome out = await([&](QObject *c, auto done) { names.lookupName("127.0.0.1", c, done); });
-    ASSERT_TRUE(out.result);
+    HangingResolver hanging;
+    LinuxNameService names(10s, hanging.resolver(), 1);
+    QObject busy;
+    names.lookupName("slow.example", &busy, [](const HostLookup &) {});
+    ASSERT_TRUE(waitUntil([&] { return hanging.calls() == 1; }));
+    const Outcome out = await([&](QObject *c, auto done) { names.lookupName("127.0.0.1", c, done); }, 1000);
+    ASSERT_TRUE(out.result) << "the dotted address waited for the pool";
     EXPECT_EQ(out.result->error, platform::LookupOk);
     EXPECT_EQ(out.result->addresses, QList<std::uint32_t>{Loopback});
-    EXPECT_EQ(queries, 0);
+    EXPECT_EQ(hanging.calls(), 1);
+}
+
+// Under a silent resolver the lookups never take more threads than the pool has; each is
+// answered at its deadline, those still queued then are never run, and once the resolver
+// answers again the pool serves new lookups.
+TEST(LinuxNameService, SilentResolverHoldsNoMoreThanThePoolsThreads)
+{
+    HangingResolver hanging;
+    LinuxNameService names(200ms, {[h = hanging.hang()](const QByteArray &name) {
+                                       if (name != "fine.example")
+                                           return h();
+                                       HostLookup fine;
+                                       fine.addresses = {Loopback};
+                                       return fine;
+                                   },
+                                   [h = hanging.hang()](std::uint32_t) { return h(); }},
+                           3);
+    QObject context;
+    std::vector<int> errors;
+    constexpr int Lookups = 12;
+    for (int i = 0; i < Lookups; ++i) {
+        auto done = [&errors](const HostLookup &r) { errors.push_back(r.error); };
+        if (i % 2)
+            names.lookupName(QStringLiteral("host%1.example").arg(i), &context, done);
+        else
+            names.lookupAddress(Loopback + std::uint32_t(i), &context, done);
+    }
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == size_t(Lookups); }));
+    EXPECT_EQ(errors, std::vector<int>(Lookups, platform::LookupTryAgain));
+    EXPECT_EQ(hanging.mostRunning(), 3);
+    EXPECT_LE(names.threadsAlive(), 3);
+
+    hanging.letGo();
+    const Outcome after = await([&](QObject *c, auto done) { names.lookupName("fine.example", c, done); });
+    ASSERT_TRUE(after.result);
+    EXPECT_EQ(after.result->error, platform::LookupOk);
+    EXPECT_EQ(hanging.calls(), 3) << "lookups queued past their deadline were run all the same";
+    EXPECT_LE(names.threadsAlive(), 3);
 }
 
 TEST(LinuxNameService, LookupRunsOffTheCallersThread)
@@ -110,16 +200,8 @@ TEST(LinuxNameService, LookupRunsOffTheCallersThread)
 
 TEST(LinuxNameService, SilentResolverIsAnsweredTryAgainAtTheDeadlineAndOnlyOnce)
 {
-    // The stand-in resolver hangs until the test lets it go, as a resolver with no server does.
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
-    LinuxNameService names(100ms, {[released](const QByteArray &) {
-                                       released.wait();
-                                       HostLookup late;
-                                       late.addresses = {Loopback};
-                                       return late;
-                                   },
-                                   {}});
+    HangingResolver hanging;
+    LinuxNameService names(100ms, hanging.resolver());
     QElapsedTimer elapsed;
     elapsed.start();
     const Outcome out = await([&](QObject *c, auto done) { names.lookupName("slow.example", c, done); });
@@ -127,27 +209,19 @@ TEST(LinuxNameService, SilentResolverIsAnsweredTryAgainAtTheDeadlineAndOnlyOnce)
     EXPECT_EQ(out.result->error, platform::LookupTryAgain);
     EXPECT_TRUE(out.result->addresses.isEmpty());
     EXPECT_LT(elapsed.elapsed(), 3000) << "the window was not held for the resolver";
-    release->set_value();
 }
 
 TEST(LinuxNameService, LateResultAfterTheDeadlineIsDropped)
 {
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
-    std::atomic<bool> finished = false;
-    LinuxNameService names(50ms, {[released, &finished](const QByteArray &) {
-                                      released.wait();
-                                      finished = true;
-                                      return HostLookup{};
-                                  },
-                                  {}});
+    HangingResolver hanging;
+    LinuxNameService names(50ms, hanging.resolver());
     int calls = 0;
     int error = -1;
     QObject context;
     names.lookupName("slow.example", &context, [&](const HostLookup &r) { ++calls; error = r.error; });
     ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
-    release->set_value();
-    ASSERT_TRUE(waitUntil([&] { return finished.load(); }));
+    hanging.letGo();
+    ASSERT_TRUE(waitUntil([&] { return hanging.running() == 0; }));
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(error, platform::LookupTryAgain);
