@@ -4,6 +4,8 @@
 #include "tests/fakes/FakeSettingsStore.h"
 #include "tests/fakes/ManualClock.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -68,7 +70,9 @@ TEST_P(CurrentSpeedTest, IsPerSecondWithTheRightPicture)
 INSTANTIATE_TEST_SUITE_P(Speeds, CurrentSpeedTest,
                          ::testing::Values(SpeedCase{1023, 1000, "1023 BS "}, SpeedCase{1024, 1000, "1.00 KBS "},
                                            SpeedCase{1024, 100, "10.00 KBS "}, SpeedCase{0, 1000, "0 BS "},
-                                           SpeedCase{1536 * 3, 3000, "1.50 KBS "}));
+                                           SpeedCase{1536 * 3, 3000, "1.50 KBS "},
+                                           // The unit follows the shown value: 1023.6 B/s shows as 1024.
+                                           SpeedCase{10236, 10000, "1.00 KBS "}, SpeedCase{10234, 10000, "1023 BS "}));
 
 TEST_F(MainWindowTest, TopsAndAveragesFollowTheSpeeds)
 {
@@ -186,6 +190,50 @@ TEST_F(MainWindowTest, ListIsRebuiltOnlyWhenTheInterfaceCountChanges)
     EXPECT_EQ(window->cboConnectionType->currentIndex(), 1) << "the saved entry again";
 }
 
+TEST_F(MainWindowTest, AFailedOrEmptyReadKeepsTheListAndTheUsersChoice)
+{
+    settings.write("Tellurate", "Setting", "Connection", "1");
+    open({makeRow(1, "lo"), makeRow(2, "eth0"), makeRow(3, "wlan0")});
+    window->cboConnectionType->setCurrentIndex(2); // the user's choice
+
+    table.fail();
+    window->pollTick();
+    table.setRows({});
+    window->pollTick();
+    EXPECT_EQ(window->cboConnectionType->count(), 3) << "no read, no news about the interfaces";
+
+    table.setRows({makeRow(1, "lo"), makeRow(2, "eth0"), makeRow(3, "wlan0")});
+    window->pollTick();
+    EXPECT_EQ(window->cboConnectionType->currentIndex(), 2);
+    EXPECT_EQ(window->lblType->text(), QStringLiteral("wlan0 "));
+}
+
+TEST_F(MainWindowTest, HiddenWindowStopsReadingUntilShownAgain)
+{
+    open({makeRow(1, "eth0")});
+    window->tmrUpdate.start();
+    window->Timer1.start();
+    window->show();
+    window->close(); // other windows may keep the program running
+    EXPECT_FALSE(window->tmrUpdate.isActive());
+    EXPECT_FALSE(window->Timer1.isActive());
+    const int reads = table.reads;
+    QTest::qWait(250);
+    EXPECT_EQ(table.reads, reads);
+
+    window->show();
+    EXPECT_TRUE(window->tmrUpdate.isActive());
+    EXPECT_TRUE(window->Timer1.isActive());
+
+    // A top-speed reset that stopped for good is not started again by showing the window.
+    window->topSpeedReset();
+    ASSERT_FALSE(window->Timer1.isActive());
+    window->hide();
+    window->show();
+    EXPECT_FALSE(window->Timer1.isActive());
+    EXPECT_TRUE(window->tmrUpdate.isActive());
+}
+
 TEST_F(MainWindowTest, EmptyTableAtLoadLeavesTheListEmpty)
 {
     open({});
@@ -195,37 +243,59 @@ TEST_F(MainWindowTest, EmptyTableAtLoadLeavesTheListEmpty)
     EXPECT_EQ(window->lblType->text(), QStringLiteral("TokenRing "));
 }
 
-TEST_F(MainWindowTest, GraphSettlesAtFiveWithoutTrafficAndRescalesWithIt)
+TEST_F(MainWindowTest, GraphSettlesAtFiveWithoutTraffic)
 {
     open({makeRow(1, "eth0")});
     for (int i = 0; i < 100; ++i)
         tickWith(0, 0, 100);
     EXPECT_EQ(window->graphSeries(), QList<double>(100, 5.0));
     EXPECT_EQ(window->lblScale->text(), QStringLiteral("100 KB/s"));
+}
 
-    // 500 KB/s for a while: the average climbs past 100 and 200 KB/s.
+struct SteadyCase {
+    int kBps;         // steady download speed
+    double fullScale; // KB/s
+    double plotted;   // where the line settles
+};
+
+class SteadyTrafficTest : public MainWindowTest, public ::testing::WithParamInterface<SteadyCase> {};
+
+// Steady traffic just under a 1-2-5 step must not put the line on the top edge (plus 5 it would
+// plot above 100): the next step up is the full scale.
+TEST_P(SteadyTrafficTest, LineStaysBelowTheTopEdge)
+{
+    const SteadyCase c = GetParam();
+    open({makeRow(1, "eth0")});
+    for (int i = 0; i < 100; ++i)
+        tickWith(0, 0, 100);
     std::uint64_t total = 0;
-    for (int i = 0; i < 10; ++i) {
-        total += 500 * 1024 / 10;
-        tickWith(total, 0, 100);
+    for (int i = 0; i < 40; ++i) {
+        total += std::uint64_t(c.kBps) * 1024;
+        tickWith(total, 0, 1000);
     }
-    EXPECT_EQ(window->graphFullScaleKBps(), 500);
-    EXPECT_EQ(window->lblScale->text(), QStringLiteral("500 KB/s"));
+    EXPECT_EQ(window->graphFullScaleKBps(), c.fullScale);
     const QList<double> &series = window->graphSeries();
     ASSERT_EQ(series.size(), 100);
     EXPECT_EQ(series.first(), 5) << "held values rescaled too";
-    EXPECT_GE(series.last(), 100);
-    EXPECT_LE(series.last(), 105);
+    EXPECT_EQ(series.last(), c.plotted);
     for (double v : series)
-        EXPECT_LE(v, 105);
+        EXPECT_LE(v, 100);
 }
 
-TEST(GraphScaleTest, StepsOneTwoFiveNeverBelowAHundred)
+INSTANTIATE_TEST_SUITE_P(Speeds, SteadyTrafficTest,
+                         ::testing::Values(SteadyCase{95, 100, 100}, SteadyCase{96, 200, 53},
+                                           SteadyCase{480, 1000, 53}, SteadyCase{500, 1000, 55},
+                                           SteadyCase{1500, 2000, 80}));
+
+TEST(GraphScaleTest, SmallestOneTwoFiveStepThatKeepsThePlotAtOrBelowAHundred)
 {
-    const std::pair<double, double> cases[] = {{0, 100},   {100, 100},   {100.5, 200},  {199, 200},
-                                               {350, 500}, {501, 1000},  {1999, 2000},  {7000, 10000}};
-    for (auto [largest, scale] : cases)
+    const std::pair<double, double> cases[] = {{0, 100},      {95.99, 100},  {96, 200},     {100, 200},
+                                               {191.9, 200},  {192, 500},    {479.9, 500},  {480, 1000},
+                                               {9599, 10000}, {9600, 20000}};
+    for (auto [largest, scale] : cases) {
         EXPECT_EQ(GraphScale::fullScaleFor(largest), scale) << largest;
+        EXPECT_LE(GraphScale::plotValue(largest, GraphScale::fullScaleFor(largest)), 100) << largest;
+    }
     EXPECT_EQ(GraphScale::plotValue(0, 100), 5);
     EXPECT_EQ(GraphScale::plotValue(49.999, 100), 55) << "rounded to two decimals before flooring";
     EXPECT_EQ(GraphScale::plotValue(250, 500), 55);
