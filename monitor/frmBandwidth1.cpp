@@ -9,6 +9,8 @@
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +104,8 @@ void frmBandwidth1::buildUi()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(core::twips(8475), core::twips(6945));
+    if (QScreen *s = screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -177,8 +181,7 @@ void frmBandwidth1::buildUi()
     main->addLayout(figures);
 
     auto *connection = new QHBoxLayout;
-    auto *caption = new QLabel(QStringLiteral(" Connection type :"));
-    caption->setObjectName(QStringLiteral("Label1"));
+    auto *caption = named(new QLabel(QStringLiteral(" Connection type :")), QStringLiteral("Label1"));
     cboConnectionType = new QComboBox;
     cboConnectionType->setObjectName(QStringLiteral("cboConnectionType"));
     cboConnectionType->setAccessibleDescription(QStringLiteral("cboConnectionType"));

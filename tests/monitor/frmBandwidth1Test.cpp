@@ -4,6 +4,10 @@
 #include "tests/fakes/FakeSettingsStore.h"
 #include "tests/fakes/ManualClock.h"
 
+#include <QImage>
+#include <QMap>
+#include <QScreen>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -37,6 +41,82 @@ protected:
     fakes::ManualClock clock;
     std::unique_ptr<frmBandwidth1> window;
 };
+
+TEST_F(MainWindowTest, OpensWithTheDocumentedLook)
+{
+    table.setRows({makeRow(1, "eth0")});
+    window = std::make_unique<frmBandwidth1>(table, settings, clock);
+
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tellurate"));
+    EXPECT_EQ(window->size(), QSize(565, 463)) << "8475 x 6945 twips";
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed border";
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QPoint offCentre = window->geometry().center() - window->screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << "centred on the screen";
+    EXPECT_EQ(window->PIC1->size(), QSize(379, 116)) << "5685 x 1750 twips";
+
+    // Documented controls: name, accessible description and design text.
+    const std::pair<const char *, const char *> controls[] = {
+        {"Label1", " Connection type :"},
+        {"lblType", "TokenRing "},
+        {"lblDownloadSpeedTop", "Top download speed:"},
+        {"lblUploadSpeedTop", "Top upload speed:"},
+        {"lblDownloadSpeedAverage", "Average download speed:"},
+        {"lblUploadSpeedAverage", "Average upload speed:"},
+        {"lblRecv", ""}, {"lblSent", ""}, {"lblDSpeed", ""}, {"lblUSpeed", ""},
+    };
+    for (const auto &[name, text] : controls) {
+        auto *label = window->findChild<QLabel *>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), QLatin1String(text)) << name;
+        EXPECT_EQ(label->accessibleDescription(), QLatin1String(name)) << name;
+    }
+    for (const char *name : {"PIC1", "cboConnectionType"}) {
+        auto *control = window->findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->accessibleDescription(), QLatin1String(name)) << name;
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << name;
+    }
+    EXPECT_FALSE(window->cboConnectionType->isEditable());
+
+    // The captions beside the boxed values.
+    QStringList texts;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        texts << label->text();
+    for (const char *caption : {" Received bytes", " Sent bytes", " Download speed", " Upload speed", "Tellurate "})
+        EXPECT_TRUE(texts.contains(QLatin1String(caption))) << caption;
+
+    const std::tuple<QTimer *, const char *, int> timers[] = {{&window->tmrUpdate, "tmrUpdate", 100},
+                                                              {&window->Timer1, "Timer1", 2000}};
+    for (const auto &[timer, name, interval] : timers) {
+        EXPECT_EQ(timer->objectName(), QLatin1String(name));
+        EXPECT_EQ(timer->interval(), interval) << name;
+        EXPECT_TRUE(timer->isActive()) << name << " runs from load";
+    }
+
+    // The graph as drawn once the series is quiet: black background, teal grid, and the green
+    // line of the value 5, a twentieth of the height above the bottom; no border.
+    window->tmrUpdate.stop();
+    window->Timer1.stop();
+    for (int i = 0; i < 100; ++i)
+        window->pollTick();
+    const QImage picture = window->PIC1->image();
+    ASSERT_FALSE(picture.isNull());
+    const QRgb black = qRgb(0, 0, 0), green = qRgb(0, 255, 0), teal = qRgb(0, 128, 128);
+    QMap<QRgb, int> colours;
+    QSet<int> greenRows;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y) | 0xFF000000u;
+            ++colours[pixel];
+            if (pixel == green)
+                greenRows.insert(y);
+        }
+    EXPECT_EQ(QSet<QRgb>(colours.keyBegin(), colours.keyEnd()), (QSet<QRgb>{black, green, teal}));
+    EXPECT_GT(colours.value(black), picture.width() * picture.height() / 2) << "black background";
+    ASSERT_EQ(greenRows.size(), 1) << "one horizontal line";
+    EXPECT_NEAR(*greenRows.begin(), picture.height() * 0.95, 1.5);
+}
 
 TEST_F(MainWindowTest, FirstSampleOnlySetsTheBaseline)
 {
