@@ -10,7 +10,7 @@ double fullScaleFor(double largestKBps)
     for (;;) {
         for (double step : {1.0, 2.0, 5.0}) {
             const double scale = decade * step;
-            if (largestKBps <= scale || !std::isfinite(largestKBps))
+            if (!std::isfinite(largestKBps) || plotValue(largestKBps, scale) <= 100)
                 return scale;
         }
         decade *= 10;

@@ -112,6 +112,11 @@ frmAbout::frmAbout(platform::RegistryStore &registry, platform::ProgramLauncher 
     lblTitle->setText(title);
     lblVersion->setText(QStringLiteral("Version %1.%2.%3").arg(APP_VERSION_MAJOR).arg(APP_VERSION_MINOR).arg(APP_VERSION_PATCH));
 
+    // The box opens on OK, so Enter closes it; the site link is one Tab further on.
+    cmdOK->setFocus();
+    setTabOrder(cmdOK, cmdSysInfo);
+    setTabOrder(cmdSysInfo, Label2);
+
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
     connect(Label2, &core::LinkLabel::clicked, this, [this] { OpenWebAddress(this, SiteInfo::address, m_opener); });

@@ -6,7 +6,11 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +49,15 @@ int leadingNumber(const QString &text)
         return 0;
     const double value = std::round(match.captured(1).toDouble());
     return int(std::clamp(value, -1e9, 1e9));
+}
+
+// A current speed in the unit it is shown in: the unit follows the value as it will be shown, so
+// 1023.6 B/s, which shows as 1024 bytes, is "1.00 KBS ".
+QString currentSpeedText(double bytesPerSecond)
+{
+    if (std::round(bytesPerSecond) >= 1024)
+        return core::formatNumber(bytesPerSecond / 1024, QStringLiteral("0.#0 KBS "));
+    return core::formatNumber(bytesPerSecond, QStringLiteral("0 BS "));
 }
 
 } // namespace
@@ -91,6 +104,8 @@ void frmBandwidth1::buildUi()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(core::twips(8475), core::twips(6945));
+    if (QScreen *s = screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -166,8 +181,7 @@ void frmBandwidth1::buildUi()
     main->addLayout(figures);
 
     auto *connection = new QHBoxLayout;
-    auto *caption = new QLabel(QStringLiteral(" Connection type :"));
-    caption->setObjectName(QStringLiteral("Label1"));
+    auto *caption = named(new QLabel(QStringLiteral(" Connection type :")), QStringLiteral("Label1"));
     cboConnectionType = new QComboBox;
     cboConnectionType->setObjectName(QStringLiteral("cboConnectionType"));
     cboConnectionType->setAccessibleDescription(QStringLiteral("cboConnectionType"));
@@ -265,22 +279,44 @@ void frmBandwidth1::pollTick()
     m_graph.Draw();
 
     if (measured) {
-        const auto current = [](double bytesPerSecond) {
-            return bytesPerSecond / 1024 >= 1 ? core::formatNumber(bytesPerSecond / 1024, QStringLiteral("0.#0 KBS "))
-                                              : core::formatNumber(bytesPerSecond, QStringLiteral("0 BS "));
-        };
-        lblDSpeed->setText(current(m_meter.downloadSpeed()));
-        lblUSpeed->setText(current(m_meter.uploadSpeed()));
+        lblDSpeed->setText(currentSpeedText(m_meter.downloadSpeed()));
+        lblUSpeed->setText(currentSpeedText(m_meter.uploadSpeed()));
     }
 
-    // The list follows the table: rebuilt, with the saved entry selected again, when the number of
-    // interfaces changes. The same read serves, so one tick costs one read of the table.
-    if (list->Count() != cboConnectionType->count()) {
+    // The list follows the table: rebuilt, with the saved entry selected again, when a good read
+    // finds another number of interfaces. A failed or empty read is no news about the interfaces
+    // and must not cost the user the choice made. The same read serves, so one tick costs one read.
+    if (valid && list->Count() != cboConnectionType->count()) {
         fillConnectionList(*list);
         selectSavedEntry();
     }
 
-    tmrUpdate.start();
+    if (!m_paused)
+        tmrUpdate.start();
+}
+
+void frmBandwidth1::hideEvent(QHideEvent *event)
+{
+    // Closed (hidden) while other windows keep the program running: stop reading the table.
+    // A minimised window gets a spontaneous hide and keeps its title's speeds current.
+    if (!event->spontaneous()) {
+        m_paused = true;
+        tmrUpdate.stop();
+        m_timer1WasActive = Timer1.isActive();
+        Timer1.stop();
+    }
+    QWidget::hideEvent(event);
+}
+
+void frmBandwidth1::showEvent(QShowEvent *event)
+{
+    if (m_paused) {
+        m_paused = false;
+        tmrUpdate.start();
+        if (m_timer1WasActive) // a top-speed reset that stopped for good stays stopped
+            Timer1.start();
+    }
+    QWidget::showEvent(event);
 }
 
 void frmBandwidth1::appendGraphValue(double averageKBps)

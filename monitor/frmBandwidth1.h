@@ -50,6 +50,10 @@ public:
     QLabel *lblUSpeed;
     QLabel *lblScale; // the graph's current full scale
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildUi();
     void fillConnectionList(const CInterfaces &list);
@@ -68,4 +72,6 @@ private:
     QBoxLayout *m_headerLinks = nullptr;
     QBoxLayout *m_topBar = nullptr;
     QBoxLayout *m_sideBar = nullptr;
+    bool m_paused = false;          // hidden: the timers wait for the window to be shown again
+    bool m_timer1WasActive = false; // Timer1's state when the window was hidden
 };

@@ -11,8 +11,6 @@
 #include "platform/linux/SteadyClock.h"
 
 #include <QApplication>
-#include <QScreen>
-#include <QStyle>
 
 #include <cstdio>
 
@@ -43,8 +41,6 @@ int main(int argc, char **argv)
 
     frmBandwidth1 window(interfaces, settings, clock);
     new MainNavigation(window, services); // owned by the window
-    window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
-                                           app.primaryScreen()->availableGeometry()));
     window.show();
     return app.exec();
 }

@@ -72,12 +72,16 @@ QString EchoLayer::dotted(std::uint32_t address)
         .arg(address & 0xFF);
 }
 
+bool EchoLayer::versionSupported(int wVersion)
+{
+    const int major = LoByte(wVersion);
+    const int minor = HiByte(wVersion);
+    return major > 1 || (major == 1 && minor >= 1);
+}
+
 bool EchoLayer::vbWSAStartup()
 {
-    const int granted = 0x0101; // what the platform grants: there is no socket library to start
-    const int major = LoByte(granted);
-    const int minor = HiByte(granted);
-    return major > 1 || (major == 1 && minor >= 1);
+    return versionSupported(0x0101); // what the platform grants: there is no socket library to start
 }
 
 bool EchoLayer::startPing(const QString &host, int count, int packetSize)

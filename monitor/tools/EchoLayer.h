@@ -83,6 +83,9 @@ public:
     static QString dotted(std::uint32_t address);
     static int HiByte(int word) { return (std::int16_t(word) / 256) & 0xFF; }
     static int LoByte(int word) { return word & 0xFF; }
+    // The start-up check: true when a granted socket version (major in the low byte, minor in
+    // the high byte) is at least 1.1.
+    static bool versionSupported(int wVersion);
     // Socket start-up: nothing to start on Linux; the version check runs on what the platform
     // grants (always 1.1 here) and so passes.
     static bool vbWSAStartup();

@@ -13,13 +13,14 @@
 
 namespace tools {
 
-FrmSaveList::FrmSaveList(const QString &caption, const QString &defaultFileName, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+FrmSaveList::FrmSaveList(const QString &caption, const QString &defaultFileName, QWidget *owner)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       List1(new QListWidget(this)),
       Command1(new QPushButton(QStringLiteral("Save To File"), this)),
       Command2(new QPushButton(QStringLiteral("Close"), this)),
       m_defaultFileName(defaultFileName)
 {
+    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
     setFixedSize(core::twips(7410), core::twips(3375));
     ToolWindow::name(List1, QStringLiteral("List1"), QStringLiteral("Lines to save"));
@@ -33,7 +34,7 @@ FrmSaveList::FrmSaveList(const QString &caption, const QString &defaultFileName,
     connect(Command2, &QPushButton::clicked, this, &QWidget::close);
 
     // Centred on the owner window when there is one, else on the screen.
-    const QRect area = parent ? parent->window()->frameGeometry()
+    const QRect area = owner ? owner->window()->frameGeometry()
                               : (screen() ? screen()->availableGeometry() : QRect(0, 0, width(), height()));
     move(area.center() - rect().center());
 }

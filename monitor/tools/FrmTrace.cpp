@@ -162,18 +162,22 @@ void FrmTrace::TraceRT2_Click()
     // empty host starts nothing (the button is disabled then; Enter in the field is not).
     if (m_layer->running() || m_resolving)
         return;
+    Host->setText(Host->text().trimmed()); // the field shows the name the lookup takes
     m_layer->startTrace(Host->text());
 }
 
 void FrmTrace::traceEnded()
 {
-    if (!m_closing && Check1->isChecked() && ListView1->topLevelItemCount() > 0)
+    // Every trace ends with its resolve step when asked, a trace that listed no hop included
+    // (its lookup failed): the progress text then says the step is complete, not what the last
+    // run said.
+    if (!m_closing && Check1->isChecked())
         Command1_Click();
 }
 
 void FrmTrace::Command1_Click()
 {
-    if (m_layer->running() || m_resolving || ListView1->topLevelItemCount() == 0)
+    if (m_layer->running() || m_resolving)
         return;
     m_resolving = true;
     Command2->setEnabled(false);

@@ -61,17 +61,31 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
     column->addLayout(grid);
     column->addStretch(1);
 
-    // Ping and trace route are wired here; the other tools' buttons stay without action until
-    // their windows exist (domain lookup, port listener, port scanner, netstat, resolver).
-    connect(Command2, &QPushButton::clicked, this, [this] {
+    // One line per tool: the button and what opens its window (nothing yet: disabled).
+    offer(Command1, {}); // domain name lookup
+    offer(Command2, [this] {
         core::showSingle(m_services.windows.ping, [this] { return new FrmPing(m_services.echo, m_services.names); });
     });
-    connect(Command4, &QPushButton::clicked, this, [this] {
+    offer(Command3, {}); // port listener
+    offer(Command4, [this] {
         core::showSingle(m_services.windows.trace, [this] { return new FrmTrace(m_services.echo, m_services.names); });
     });
+    offer(Command5, {}); // port scanner
+    offer(Command6, {}); // connection table
+    offer(Command7, {}); // resolver
 
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
+}
+
+void frmMain1::offer(QPushButton *button, std::function<void()> open)
+{
+    button->setEnabled(bool(open));
+    if (!open) {
+        button->setToolTip(QStringLiteral("This tool is not available yet."));
+        return;
+    }
+    connect(button, &QPushButton::clicked, this, std::move(open));
 }
 
 } // namespace tools

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -38,6 +40,10 @@ public:
     QPushButton *Command7;
 
 private:
+    // Gives `button` the opener of its tool's window; without one (the tool does not exist yet)
+    // the button is disabled and its tool tip says so.
+    void offer(QPushButton *button, std::function<void()> open);
+
     ToolServices m_services;
 };
 

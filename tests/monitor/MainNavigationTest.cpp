@@ -2,7 +2,6 @@
 #include "core/SiteInfo.h"
 #include "monitor/MainNavigation.h"
 #include "monitor/frmBandwidth1.h"
-#include "platform/ProgramFolder.h"
 #include "platform/linux/SqliteRegistryStore.h"
 #include "tests/fakes/FakeEchoService.h"
 #include "tests/fakes/FakeInterfaceTable.h"
@@ -15,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -25,6 +25,9 @@
 #include <memory>
 
 namespace {
+
+// Where the build puts the programs, this test among them: the monitor's "own folder" here.
+QString builtProgramsFolder() { return QFileInfo(QStringLiteral(BIN_DIR)).canonicalFilePath(); }
 
 class MainNavigationTest : public ::testing::Test {
 protected:
@@ -126,7 +129,7 @@ TEST_F(MainNavigationTest, CompanionsStartFromTheMonitorsOwnFolderOnEveryClick)
     click(nav->Image6);
     click(nav->Label13);
     click(nav->lblst);
-    const QDir folder(platform::programFolder());
+    const QDir folder(builtProgramsFolder());
     ASSERT_EQ(launcher.started.size(), 4u);
     EXPECT_EQ(launcher.started[0].program, folder.filePath("qelvor"));
     EXPECT_EQ(launcher.started[1].program, folder.filePath("qelvor"));
@@ -137,7 +140,7 @@ TEST_F(MainNavigationTest, CompanionsStartFromTheMonitorsOwnFolderOnEveryClick)
 
 TEST_F(MainNavigationTest, ACompanionThatCannotStartIsReportedAndTheMonitorGoesOn)
 {
-    const QString statistics = QDir(platform::programFolder()).filePath("Statorra");
+    const QString statistics = QDir(builtProgramsFolder()).filePath("Statorra");
     launcher.refused.insert(statistics);
     click(nav->Label13);
     auto *box = window->findChild<QMessageBox *>("messageBox");

@@ -8,6 +8,7 @@
 #include "tests/fakes/FakeProgramLauncher.h"
 #include "tests/fakes/FakeWebOpener.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -261,13 +262,31 @@ TEST_F(frmAboutTest, OkEnterAndEscapeEachCloseTheBox)
     EXPECT_TRUE(about.isNull() || !about->isVisible());
     delete about.data();
 
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    // Keys go where the user's keys go: to the widget that has the focus when the box opens.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         about = new frmAbout(*registry, launcher, opener);
         about->show();
-        QTest::keyClick(about, key);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), "cmdOK") << "the box opens on OK";
+        QTest::keyClick(focus, key);
         EXPECT_FALSE(about->isVisible()) << key;
+        EXPECT_TRUE(opener.opened.empty()) << key << ": the site link must not take Enter";
         delete about.data();
     }
+}
+
+TEST_F(frmAboutTest, SiteLinkIsReachedWithTab)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+    for (int tabs = 0; tabs < 5 && QApplication::focusWidget()->objectName() != "Label2"; ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), "Label2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], QUrl(SiteInfo::address));
+    EXPECT_TRUE(about->isVisible());
 }
 
 } // namespace

@@ -4,6 +4,12 @@
 #include "tests/fakes/FakeSettingsStore.h"
 #include "tests/fakes/ManualClock.h"
 
+#include <QImage>
+#include <QMap>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,6 +41,82 @@ protected:
     fakes::ManualClock clock;
     std::unique_ptr<frmBandwidth1> window;
 };
+
+TEST_F(MainWindowTest, OpensWithTheDocumentedLook)
+{
+    table.setRows({makeRow(1, "eth0")});
+    window = std::make_unique<frmBandwidth1>(table, settings, clock);
+
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tellurate"));
+    EXPECT_EQ(window->size(), QSize(565, 463)) << "8475 x 6945 twips";
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed border";
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QPoint offCentre = window->geometry().center() - window->screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << "centred on the screen";
+    EXPECT_EQ(window->PIC1->size(), QSize(379, 116)) << "5685 x 1750 twips";
+
+    // Documented controls: name, accessible description and design text.
+    const std::pair<const char *, const char *> controls[] = {
+        {"Label1", " Connection type :"},
+        {"lblType", "TokenRing "},
+        {"lblDownloadSpeedTop", "Top download speed:"},
+        {"lblUploadSpeedTop", "Top upload speed:"},
+        {"lblDownloadSpeedAverage", "Average download speed:"},
+        {"lblUploadSpeedAverage", "Average upload speed:"},
+        {"lblRecv", ""}, {"lblSent", ""}, {"lblDSpeed", ""}, {"lblUSpeed", ""},
+    };
+    for (const auto &[name, text] : controls) {
+        auto *label = window->findChild<QLabel *>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), QLatin1String(text)) << name;
+        EXPECT_EQ(label->accessibleDescription(), QLatin1String(name)) << name;
+    }
+    for (const char *name : {"PIC1", "cboConnectionType"}) {
+        auto *control = window->findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->accessibleDescription(), QLatin1String(name)) << name;
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << name;
+    }
+    EXPECT_FALSE(window->cboConnectionType->isEditable());
+
+    // The captions beside the boxed values.
+    QStringList texts;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        texts << label->text();
+    for (const char *caption : {" Received bytes", " Sent bytes", " Download speed", " Upload speed", "Tellurate "})
+        EXPECT_TRUE(texts.contains(QLatin1String(caption))) << caption;
+
+    const std::tuple<QTimer *, const char *, int> timers[] = {{&window->tmrUpdate, "tmrUpdate", 100},
+                                                              {&window->Timer1, "Timer1", 2000}};
+    for (const auto &[timer, name, interval] : timers) {
+        EXPECT_EQ(timer->objectName(), QLatin1String(name));
+        EXPECT_EQ(timer->interval(), interval) << name;
+        EXPECT_TRUE(timer->isActive()) << name << " runs from load";
+    }
+
+    // The graph as drawn once the series is quiet: black background, teal grid, and the green
+    // line of the value 5, a twentieth of the height above the bottom; no border.
+    window->tmrUpdate.stop();
+    window->Timer1.stop();
+    for (int i = 0; i < 100; ++i)
+        window->pollTick();
+    const QImage picture = window->PIC1->image();
+    ASSERT_FALSE(picture.isNull());
+    const QRgb black = qRgb(0, 0, 0), green = qRgb(0, 255, 0), teal = qRgb(0, 128, 128);
+    QMap<QRgb, int> colours;
+    QSet<int> greenRows;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y) | 0xFF000000u;
+            ++colours[pixel];
+            if (pixel == green)
+                greenRows.insert(y);
+        }
+    EXPECT_EQ(QSet<QRgb>(colours.keyBegin(), colours.keyEnd()), (QSet<QRgb>{black, green, teal}));
+    EXPECT_GT(colours.value(black), picture.width() * picture.height() / 2) << "black background";
+    ASSERT_EQ(greenRows.size(), 1) << "one horizontal line";
+    EXPECT_NEAR(*greenRows.begin(), picture.height() * 0.95, 1.5);
+}
 
 TEST_F(MainWindowTest, FirstSampleOnlySetsTheBaseline)
 {
@@ -68,7 +150,9 @@ TEST_P(CurrentSpeedTest, IsPerSecondWithTheRightPicture)
 INSTANTIATE_TEST_SUITE_P(Speeds, CurrentSpeedTest,
                          ::testing::Values(SpeedCase{1023, 1000, "1023 BS "}, SpeedCase{1024, 1000, "1.00 KBS "},
                                            SpeedCase{1024, 100, "10.00 KBS "}, SpeedCase{0, 1000, "0 BS "},
-                                           SpeedCase{1536 * 3, 3000, "1.50 KBS "}));
+                                           SpeedCase{1536 * 3, 3000, "1.50 KBS "},
+                                           // The unit follows the shown value: 1023.6 B/s shows as 1024.
+                                           SpeedCase{10236, 10000, "1.00 KBS "}, SpeedCase{10234, 10000, "1023 BS "}));
 
 TEST_F(MainWindowTest, TopsAndAveragesFollowTheSpeeds)
 {
@@ -186,6 +270,50 @@ TEST_F(MainWindowTest, ListIsRebuiltOnlyWhenTheInterfaceCountChanges)
     EXPECT_EQ(window->cboConnectionType->currentIndex(), 1) << "the saved entry again";
 }
 
+TEST_F(MainWindowTest, AFailedOrEmptyReadKeepsTheListAndTheUsersChoice)
+{
+    settings.write("Tellurate", "Setting", "Connection", "1");
+    open({makeRow(1, "lo"), makeRow(2, "eth0"), makeRow(3, "wlan0")});
+    window->cboConnectionType->setCurrentIndex(2); // the user's choice
+
+    table.fail();
+    window->pollTick();
+    table.setRows({});
+    window->pollTick();
+    EXPECT_EQ(window->cboConnectionType->count(), 3) << "no read, no news about the interfaces";
+
+    table.setRows({makeRow(1, "lo"), makeRow(2, "eth0"), makeRow(3, "wlan0")});
+    window->pollTick();
+    EXPECT_EQ(window->cboConnectionType->currentIndex(), 2);
+    EXPECT_EQ(window->lblType->text(), QStringLiteral("wlan0 "));
+}
+
+TEST_F(MainWindowTest, HiddenWindowStopsReadingUntilShownAgain)
+{
+    open({makeRow(1, "eth0")});
+    window->tmrUpdate.start();
+    window->Timer1.start();
+    window->show();
+    window->close(); // other windows may keep the program running
+    EXPECT_FALSE(window->tmrUpdate.isActive());
+    EXPECT_FALSE(window->Timer1.isActive());
+    const int reads = table.reads;
+    QTest::qWait(250);
+    EXPECT_EQ(table.reads, reads);
+
+    window->show();
+    EXPECT_TRUE(window->tmrUpdate.isActive());
+    EXPECT_TRUE(window->Timer1.isActive());
+
+    // A top-speed reset that stopped for good is not started again by showing the window.
+    window->topSpeedReset();
+    ASSERT_FALSE(window->Timer1.isActive());
+    window->hide();
+    window->show();
+    EXPECT_FALSE(window->Timer1.isActive());
+    EXPECT_TRUE(window->tmrUpdate.isActive());
+}
+
 TEST_F(MainWindowTest, EmptyTableAtLoadLeavesTheListEmpty)
 {
     open({});
@@ -195,37 +323,59 @@ TEST_F(MainWindowTest, EmptyTableAtLoadLeavesTheListEmpty)
     EXPECT_EQ(window->lblType->text(), QStringLiteral("TokenRing "));
 }
 
-TEST_F(MainWindowTest, GraphSettlesAtFiveWithoutTrafficAndRescalesWithIt)
+TEST_F(MainWindowTest, GraphSettlesAtFiveWithoutTraffic)
 {
     open({makeRow(1, "eth0")});
     for (int i = 0; i < 100; ++i)
         tickWith(0, 0, 100);
     EXPECT_EQ(window->graphSeries(), QList<double>(100, 5.0));
     EXPECT_EQ(window->lblScale->text(), QStringLiteral("100 KB/s"));
+}
 
-    // 500 KB/s for a while: the average climbs past 100 and 200 KB/s.
+struct SteadyCase {
+    int kBps;         // steady download speed
+    double fullScale; // KB/s
+    double plotted;   // where the line settles
+};
+
+class SteadyTrafficTest : public MainWindowTest, public ::testing::WithParamInterface<SteadyCase> {};
+
+// Steady traffic just under a 1-2-5 step must not put the line on the top edge (plus 5 it would
+// plot above 100): the next step up is the full scale.
+TEST_P(SteadyTrafficTest, LineStaysBelowTheTopEdge)
+{
+    const SteadyCase c = GetParam();
+    open({makeRow(1, "eth0")});
+    for (int i = 0; i < 100; ++i)
+        tickWith(0, 0, 100);
     std::uint64_t total = 0;
-    for (int i = 0; i < 10; ++i) {
-        total += 500 * 1024 / 10;
-        tickWith(total, 0, 100);
+    for (int i = 0; i < 40; ++i) {
+        total += std::uint64_t(c.kBps) * 1024;
+        tickWith(total, 0, 1000);
     }
-    EXPECT_EQ(window->graphFullScaleKBps(), 500);
-    EXPECT_EQ(window->lblScale->text(), QStringLiteral("500 KB/s"));
+    EXPECT_EQ(window->graphFullScaleKBps(), c.fullScale);
     const QList<double> &series = window->graphSeries();
     ASSERT_EQ(series.size(), 100);
     EXPECT_EQ(series.first(), 5) << "held values rescaled too";
-    EXPECT_GE(series.last(), 100);
-    EXPECT_LE(series.last(), 105);
+    EXPECT_EQ(series.last(), c.plotted);
     for (double v : series)
-        EXPECT_LE(v, 105);
+        EXPECT_LE(v, 100);
 }
 
-TEST(GraphScaleTest, StepsOneTwoFiveNeverBelowAHundred)
+INSTANTIATE_TEST_SUITE_P(Speeds, SteadyTrafficTest,
+                         ::testing::Values(SteadyCase{95, 100, 100}, SteadyCase{96, 200, 53},
+                                           SteadyCase{480, 1000, 53}, SteadyCase{500, 1000, 55},
+                                           SteadyCase{1500, 2000, 80}));
+
+TEST(GraphScaleTest, SmallestOneTwoFiveStepThatKeepsThePlotAtOrBelowAHundred)
 {
-    const std::pair<double, double> cases[] = {{0, 100},   {100, 100},   {100.5, 200},  {199, 200},
-                                               {350, 500}, {501, 1000},  {1999, 2000},  {7000, 10000}};
-    for (auto [largest, scale] : cases)
+    const std::pair<double, double> cases[] = {{0, 100},      {95.99, 100},  {96, 200},     {100, 200},
+                                               {191.9, 200},  {192, 500},    {479.9, 500},  {480, 1000},
+                                               {9599, 10000}, {9600, 20000}};
+    for (auto [largest, scale] : cases) {
         EXPECT_EQ(GraphScale::fullScaleFor(largest), scale) << largest;
+        EXPECT_LE(GraphScale::plotValue(largest, GraphScale::fullScaleFor(largest)), 100) << largest;
+    }
     EXPECT_EQ(GraphScale::plotValue(0, 100), 5);
     EXPECT_EQ(GraphScale::plotValue(49.999, 100), 55) << "rounded to two decimals before flooring";
     EXPECT_EQ(GraphScale::plotValue(250, 500), 55);

@@ -59,22 +59,39 @@ QString replyLine(int rtt, int bytes = 32, int ttl = 64, const char *from = "10.
     return QStringLiteral(" Reply from %1: Bytes = %2 RTT = %3ms TTL = %4\r\n").arg(from).arg(bytes).arg(rtt).arg(ttl);
 }
 
-TEST(EchoLayerTable, StatusMessagesKeepTheirTextsAndUnlistedOnesAreEmpty)
+TEST(EchoLayerTable, EveryStatusMessageKeepsItsTextAndUnlistedOnesAreEmpty)
 {
-    const std::pair<int, const char *> cases[] = {
+    const std::pair<int, const char *> table[] = {
         {0, "Success"},
+        {11001, "Buffer too Small"},
         {11002, "Destination Unreahable"},
         {11003, "Destination Host Not Reachable"},
+        {11004, "Destination Protocol Not Reachable"},
+        {11005, "Destination Port Not Reachable"},
+        {11006, "No Resources Available"},
+        {11007, "Bad Option"},
+        {11008, "Hardware Error"},
+        {11009, "Packet too Big"},
         {11010, "Requested Timed Out"},
-        {11013, ""}, // time-to-live expired in transit: not in the table
+        {11011, "Bad Request"},
+        {11012, "Bad Route"},
         {11014, "TTL Exprd Reassemb"},
+        {11015, "Parameter Problem"},
+        {11016, "Source Quench"},
+        {11017, "Option too Big"},
+        {11018, "Bad Destination"},
+        {11019, "Address Deleted"},
+        {11020, "Spec MTU Change"},
+        {11021, "MTU Change"},
         {11022, "Unload"},
-        {11023, ""},
         {11050, "General Failure"},
-        {-1, ""},
     };
-    for (const auto &[status, text] : cases)
+    for (const auto &[status, text] : table)
         EXPECT_EQ(EchoLayer::GetRCode(status), QString::fromLatin1(text)) << status;
+
+    // Time-to-live expired in transit (11013) is not in the table, nor is anything beside it.
+    for (int status : {11013, 11000, 11023, 11049, 11051, 1, -1, 11001 + 65536})
+        EXPECT_EQ(EchoLayer::GetRCode(status), QString()) << status;
 }
 
 TEST(EchoLayerTable, HopLabelsPadBelowTen)
@@ -85,12 +102,23 @@ TEST(EchoLayerTable, HopLabelsPadBelowTen)
     EXPECT_EQ(EchoLayer::hopLabel(255), " # 255");
 }
 
-TEST(EchoLayerTable, VersionCheckPassesAndBytesSplit)
+TEST(EchoLayerTable, VersionCheckWantsAtLeastOneDotOne)
 {
-    EXPECT_TRUE(EchoLayer::vbWSAStartup());
+    // Granted versions: major in the low byte, minor in the high byte.
+    const std::pair<int, bool> cases[] = {{0x0101, true},  {0x0202, true},  {0x0002, true},  {0x0001, false},
+                                          {0x0100, false}, {0x0000, false}, {0xFF00, false}, {0x0301, true}};
+    for (auto [granted, supported] : cases)
+        EXPECT_EQ(EchoLayer::versionSupported(granted), supported) << std::hex << granted;
+}
+
+TEST(EchoLayerTable, BytesOfAWord)
+{
     EXPECT_EQ(EchoLayer::LoByte(0x0202), 2);
+    EXPECT_EQ(EchoLayer::LoByte(0x12FE), 0xFE);
     EXPECT_EQ(EchoLayer::HiByte(0x0101), 1);
+    EXPECT_EQ(EchoLayer::HiByte(0x7F00), 0x7F);
     EXPECT_EQ(EchoLayer::HiByte(0xFF00), 0xFF); // signed word: -256 / 256 = -1, AND 0xFF
+    EXPECT_EQ(EchoLayer::HiByte(0xFE80), 0xFF); // -384 / 256 = -1 (the fraction dropped), AND 0xFF
 }
 
 TEST_F(EchoLayerTest, PingLogsEveryReplyAndTheAverage)

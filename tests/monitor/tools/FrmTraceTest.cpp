@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +50,11 @@ protected:
         };
         window = std::make_unique<tools::FrmTrace>(echo, names);
         window->show();
+    }
+    ~FrmTraceTest() override
+    {
+        if (window)
+            delete window->reportWindow(); // a window of its own: it outlives the trace window
     }
 
     // Starts a trace of `host` and waits until it and its resolve step are over.
@@ -158,6 +164,54 @@ TEST_F(FrmTraceTest, UnresolvableHostGivesTheLayersMessage)
     EXPECT_EQ(box->text(), "Winsock Error 11001");
     EXPECT_TRUE(echo.requests.empty());
     EXPECT_TRUE(window->rows().isEmpty());
+}
+
+TEST_F(FrmTraceTest, AFailedLookupStillEndsWithTheResolveStep)
+{
+    window->Check1->setChecked(false);
+    ASSERT_TRUE(trace("target"));
+    ASSERT_EQ(window->Label1->text(), "Trace Route has Completed");
+
+    window->Check1->setChecked(true);
+    ASSERT_TRUE(trace("nowhere"));
+    EXPECT_TRUE(window->rows().isEmpty());
+    EXPECT_EQ(window->Label1->text(), "Resolving IP To Host Is Complete.") << "not the last run's text";
+    EXPECT_TRUE(window->Command1->isEnabled());
+    EXPECT_TRUE(window->Command2->isEnabled());
+}
+
+TEST_F(FrmTraceTest, HostFieldTakesTheTrimmedText)
+{
+    window->Check1->setChecked(false);
+    window->Host->setText("  target ");
+    QTest::keyClick(window->Host, Qt::Key_Return); // the focus stays in the field
+    ASSERT_TRUE(waitUntil([this] { return !window->layer().running(); }));
+    EXPECT_EQ(window->Host->text(), "target");
+    EXPECT_EQ(names.nameQueries, QStringList{"target"});
+    EXPECT_EQ(window->rows().size(), 3);
+}
+
+TEST_F(FrmTraceTest, ReportOutlivesTheTraceWindowWithItsLines)
+{
+    ASSERT_TRUE(trace("target"));
+    QTest::mouseClick(window->Command2, Qt::LeftButton);
+    QPointer<tools::FrmSaveList> report = window->reportWindow();
+    ASSERT_NE(report, nullptr);
+    const QStringList lines = report->lines();
+    ASSERT_EQ(lines.size(), 13);
+
+    window->close();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(report.isNull()) << "closing the trace window must not take the unsaved report with it";
+    EXPECT_TRUE(report->isVisible());
+    EXPECT_TRUE(report->isWindow());
+    EXPECT_EQ(report->lines(), lines);
+
+    // Closing the report itself lets it go.
+    report->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(report.isNull());
 }
 
 TEST_F(FrmTraceTest, HopAndAddressColumnsShowTheirWholeTexts)

@@ -57,6 +57,24 @@ TEST_F(frmMain1Test, ShowsItsTextsAndSevenButtons)
     EXPECT_TRUE(texts.contains("Welcome to Corvane Internet Tools"));
 }
 
+TEST_F(frmMain1Test, ButtonsOfToolsNotThereYetAreDisabledAndSaySo)
+{
+    const std::pair<QPushButton *, bool> buttons[] = {
+        {launcher.Command1, false}, // domain name lookup
+        {launcher.Command2, true},  // ping
+        {launcher.Command3, false}, // port listener
+        {launcher.Command4, true},  // trace route
+        {launcher.Command5, false}, // port scanner
+        {launcher.Command6, false}, // connection table
+        {launcher.Command7, false}, // resolver
+    };
+    for (const auto &[button, available] : buttons) {
+        const std::string name = button->objectName().toStdString();
+        EXPECT_EQ(button->isEnabled(), available) << name;
+        EXPECT_EQ(button->toolTip().contains("not available yet"), !available) << name;
+    }
+}
+
 TEST_F(frmMain1Test, PingAndTraceOpenOnceEachAtTheTopLeft)
 {
     QTest::mouseClick(launcher.Command2, Qt::LeftButton);
