@@ -61,14 +61,19 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
     column->addLayout(grid);
     column->addStretch(1);
 
-    // Ping and trace route are wired here; the other tools' buttons stay without action until
-    // their windows exist (domain lookup, port listener, port scanner, netstat, resolver).
+    // Ping, trace route and the connection table are wired here; the other tools' buttons stay
+    // without action until their windows exist (domain lookup, port listener, port scanner, resolver).
     connect(Command2, &QPushButton::clicked, this, [this] {
         core::showSingle(m_services.windows.ping, [this] { return new FrmPing(m_services.echo, m_services.names); });
     });
     connect(Command4, &QPushButton::clicked, this, [this] {
         core::showSingle(m_services.windows.trace, [this] { return new FrmTrace(m_services.echo, m_services.names); });
     });
+
+    if (m_services.makeNetstat) {
+        connect(Command6, &QPushButton::clicked, this,
+                [this] { core::showSingle(m_services.windows.netstat, m_services.makeNetstat); });
+    }
 
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
