@@ -38,7 +38,8 @@ struct TcpRow {
     friend bool operator==(const TcpRow &, const TcpRow &) = default;
 };
 
-// The system's table of IPv4 TCP endpoints, in the system's own order (unsorted).
+// The system's table of IPv4 TCP endpoints, in the system's own order (unsorted). read() may be
+// called from any thread, one call at a time; it reads the network namespace of its thread.
 class TcpTable {
 public:
     virtual ~TcpTable() = default;

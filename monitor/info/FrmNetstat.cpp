@@ -13,6 +13,9 @@
 #include <QStyle>
 #include <QTreeView>
 
+#include <memory>
+#include <utility>
+
 namespace info {
 
 using core::twips;
@@ -88,6 +91,17 @@ FrmNetstat::FrmNetstat(platform::TcpTable &table, platform::NameService &names, 
     ToolWindow::moveToTopLeft(this);
 }
 
+struct FrmNetstat::TableRead {
+    platform::Result<std::vector<platform::TcpRow>> rows = platform::Error{};
+    QSet<std::uint32_t> addresses; // every local and remote address, once
+};
+
+FrmNetstat::~FrmNetstat()
+{
+    if (m_reader.joinable())
+        m_reader.join(); // a read takes milliseconds; its result is then dropped with the window
+}
+
 void FrmNetstat::Command1_Click()
 {
     if (m_loading)
@@ -99,15 +113,27 @@ void FrmNetstat::Command1_Click()
     Command2->setEnabled(false);
     m_model.setRows({});
     setCursor(Qt::WaitCursor);
-    // The status line and the disabled buttons are painted before the table is read.
-    QTimer::singleShot(0, this, [this, generation] { readTable(generation); });
+
+    if (m_reader.joinable())
+        m_reader.join();
+    m_reader = std::thread([this, generation] {
+        auto read = std::make_shared<TableRead>();
+        read->rows = m_table.read();
+        if (read->rows) {
+            for (const platform::TcpRow &row : *read->rows) {
+                read->addresses.insert(row.localAddress);
+                read->addresses.insert(row.remoteAddress);
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, generation, read] { tableRead(generation, *read); }, Qt::QueuedConnection);
+    });
 }
 
-void FrmNetstat::readTable(quint64 generation)
+void FrmNetstat::tableRead(quint64 generation, TableRead &read)
 {
     if (generation != m_generation)
         return;
-    auto rows = m_table.read();
+    auto &rows = read.rows;
     if (!rows) {
         if (rows.error().code == platform::TcpTableNotSupported) {
             // The status line keeps "Please Wait Loading List...".
@@ -126,21 +152,16 @@ void FrmNetstat::readTable(quint64 generation)
         return;
     }
 
-    QSet<std::uint32_t> addresses;
-    for (const platform::TcpRow &row : *rows) {
-        addresses.insert(row.localAddress);
-        addresses.insert(row.remoteAddress);
-    }
     m_model.setRows(std::move(rows).value());
     Q_EMIT rowsShown();
 
-    m_pendingNames = addresses;
+    m_pendingNames = read.addresses;
     if (m_pendingNames.isEmpty()) {
         finishLoad();
         return;
     }
     m_deadline.start(m_nameDeadline);
-    for (const std::uint32_t address : addresses) {
+    for (const std::uint32_t address : std::as_const(read.addresses)) {
         m_names.lookupAddress(address, this, [this, generation, address](const platform::HostLookup &found) {
             nameArrived(generation, address, found);
         });

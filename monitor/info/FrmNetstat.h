@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <thread>
 
 class QLabel;
 class QPushButton;
@@ -21,7 +22,7 @@ namespace info {
 // "Netstat": the system's TCP connections and listeners, loaded when the user asks, with the host
 // name of every address, and a save list of them in FrmNetstatSave.
 //
-// A load shows the rows as soon as the table is read; the host names fill in as the name service
+// A load shows the rows as soon as the table is read (on a thread of its own); the host names fill in as the name service
 // answers: one lookup per distinct address, all at once, each given `nameDeadline` before its cell
 // stays empty. The load (buttons disabled, busy pointer) ends when every name is settled.
 class FrmNetstat : public QWidget {
@@ -31,6 +32,7 @@ public:
     // otherwise the window keeps its own.
     FrmNetstat(platform::TcpTable &table, platform::NameService &names, QPointer<FrmNetstatSave> *saveSlot = nullptr,
                QWidget *parent = nullptr);
+    ~FrmNetstat() override;
 
     void setNameDeadline(std::chrono::milliseconds deadline) { m_nameDeadline = deadline; }
     bool loading() const { return m_loading; }
@@ -52,7 +54,8 @@ Q_SIGNALS:
 private:
     void Command1_Click();
     void Command2_Click();
-    void readTable(quint64 generation);
+    struct TableRead;
+    void tableRead(quint64 generation, TableRead &read);
     void nameArrived(quint64 generation, std::uint32_t address, const platform::HostLookup &found);
     void finishLoad();
 
@@ -66,6 +69,9 @@ private:
     QSet<std::uint32_t> m_pendingNames;
     quint64 m_generation = 0;
     bool m_loading = false;
+    // Reads the table off the window's thread, so a large table never stalls the window. Started
+    // from this thread, it reads the same network namespace.
+    std::thread m_reader;
 };
 
 } // namespace info

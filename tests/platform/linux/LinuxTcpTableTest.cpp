@@ -1,14 +1,10 @@
 #include "platform/linux/LinuxTcpTable.h"
 
+#include "tests/platform/linux/LoopbackConnection.h"
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/Ipv4.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,25 +14,6 @@ namespace {
 
 using platform::TcpRow;
 using testing_support::ip;
-
-// A socket closed with the object.
-struct Fd {
-    int fd;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(std::uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
 
 std::vector<TcpRow> sorted(std::vector<TcpRow> rows)
 {
@@ -57,16 +34,8 @@ TEST(LinuxTcpTable, ShowsExactlyTheNamespacesListenerAndConnectedPair)
     netns::Enter inside(ns.name());
     ASSERT_TRUE(inside.ok());
 
-    Fd listener{::socket(AF_INET, SOCK_STREAM, 0)};
-    const sockaddr_in server = loopback(8080);
-    ASSERT_EQ(::bind(listener.fd, reinterpret_cast<const sockaddr *>(&server), sizeof server), 0);
-    ASSERT_EQ(::listen(listener.fd, 4), 0);
-    Fd client{::socket(AF_INET, SOCK_STREAM, 0)};
-    const sockaddr_in from = loopback(40001);
-    ASSERT_EQ(::bind(client.fd, reinterpret_cast<const sockaddr *>(&from), sizeof from), 0);
-    ASSERT_EQ(::connect(client.fd, reinterpret_cast<const sockaddr *>(&server), sizeof server), 0);
-    Fd accepted{::accept(listener.fd, nullptr, nullptr)};
-    ASSERT_GE(accepted.fd, 0);
+    netns::LoopbackConnection connection(8080, 40001);
+    ASSERT_TRUE(connection.ok());
 
     const std::uint32_t lo = ip("127.0.0.1");
     const std::vector<TcpRow> expected = sorted({{platform::TcpListen, lo, 8080, 0, 0},
