@@ -7,6 +7,7 @@
 // namespace of its own (see netstat_load.bench.sh). Asserts nothing.
 //
 //   netstat_load [PAIRS [RUNS [HOLD_SECONDS]]]   HOLD_SECONDS keeps the windows up for a screenshot
+#include "bench/RunUntil.h"
 #include "bench/StallMeter.h"
 #include "monitor/info/FrmNetstat.h"
 #include "platform/linux/LinuxNameService.h"
@@ -35,22 +36,6 @@
 #include <vector>
 
 namespace {
-
-// Runs the event loop until done() holds or 30 s have passed.
-bool runUntil(const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    poll.start(1);
-    loop.exec();
-    return done();
-}
 
 // Opens `pairs` connections to a listener on 127.0.0.1:port and accepts each; the sockets stay
 // open until the program ends. False (with a reason printed) when they cannot all be opened.
@@ -108,10 +93,10 @@ std::vector<double> timed(int runs, F &&work)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
+    const int pairs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 5000; // 0: the table as it is
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const int holdSeconds = argc > 3 ? std::atoi(argv[3]) : 0;
-    if (!openPairs(pairs, 7000))
+    if (pairs > 0 && !openPairs(pairs, 7000))
         return 1;
 
     qsizetype ssLines = 0;

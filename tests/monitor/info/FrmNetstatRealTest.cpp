@@ -3,7 +3,6 @@
 #include "platform/linux/LinuxTcpTable.h"
 #include "tests/fakes/FakeNameService.h"
 #include "tests/platform/linux/LoopbackConnection.h"
-#include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/Ipv4.h"
 
@@ -19,11 +18,7 @@ namespace {
 TEST(FrmNetstatReal, ListsExactlyTheNamespacesConnections)
 {
     SKIP_UNLESS_ROOT();
-    netns::Loopback ns;
-    ASSERT_TRUE(ns.ok());
-    netns::Enter inside(ns.name());
-    ASSERT_TRUE(inside.ok());
-    netns::LoopbackConnection connection(8080, 40001);
+    netns::ConnectionInNamespace connection(8080, 40001);
     ASSERT_TRUE(connection.ok());
 
     platform::LinuxTcpTable table;

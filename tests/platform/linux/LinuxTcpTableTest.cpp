@@ -1,7 +1,6 @@
 #include "platform/linux/LinuxTcpTable.h"
 
 #include "tests/platform/linux/LoopbackConnection.h"
-#include "tests/platform/linux/Netns.h"
 #include "tests/support/Ipv4.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +28,7 @@ std::vector<TcpRow> sorted(std::vector<TcpRow> rows)
 TEST(LinuxTcpTable, ShowsExactlyTheNamespacesListenerAndConnectedPair)
 {
     SKIP_UNLESS_ROOT();
-    netns::Loopback ns;
-    ASSERT_TRUE(ns.ok());
-    netns::Enter inside(ns.name());
-    ASSERT_TRUE(inside.ok());
-
-    netns::LoopbackConnection connection(8080, 40001);
+    netns::ConnectionInNamespace connection(8080, 40001);
     ASSERT_TRUE(connection.ok());
 
     const std::uint32_t lo = ip("127.0.0.1");

@@ -3,6 +3,8 @@
 // A listener on 127.0.0.1 and one connection to it from a chosen port, in the network namespace of
 // the thread that makes it; every socket is closed with the object.
 
+#include "tests/platform/linux/Netns.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -47,6 +49,19 @@ private:
     int m_client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int m_accepted = -1;
     bool m_ok = false;
+};
+
+// The calling thread in a namespace of its own (until destroyed), holding a listener on
+// 127.0.0.1:serverPort and a connection to it from clientPort. Root only.
+class ConnectionInNamespace {
+public:
+    ConnectionInNamespace(int serverPort, int clientPort) : m_connection(serverPort, clientPort) {}
+    bool ok() const { return m_namespace.ok() && m_inside.ok() && m_connection.ok(); }
+
+private:
+    Loopback m_namespace;
+    Enter m_inside{m_namespace.name()};
+    LoopbackConnection m_connection;
 };
 
 } // namespace netns
