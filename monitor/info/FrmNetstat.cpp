@@ -85,7 +85,7 @@ FrmNetstat::FrmNetstat(platform::TcpTable &table, platform::NameService &names, 
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         // Lookups still out leave their cells empty; their late answers are dropped.
         m_pendingNames.clear();
-        finishLoad();
+        namesSettled();
     });
 
     ToolWindow::moveToTopLeft(this);
@@ -137,18 +137,14 @@ void FrmNetstat::tableRead(quint64 generation, TableRead &read)
     if (!rows) {
         if (rows.error().code == platform::TcpTableNotSupported) {
             // The status line keeps "Please Wait Loading List...".
-            unsetCursor();
-            Command1->setEnabled(true);
-            Command2->setEnabled(true);
-            m_loading = false;
+            endLoad();
             core::showMessage(this, QStringLiteral("not supported by this system."), QMessageBox::Information,
                               QStringLiteral("Error"));
-            Q_EMIT loadFinished();
             return;
         }
         // Said as it is, not as an empty table "as of" now.
-        finishLoad();
         Label2->setText(QStringLiteral("Could not read the connection table: %1").arg(rows.error().message));
+        endLoad();
         return;
     }
 
@@ -157,7 +153,7 @@ void FrmNetstat::tableRead(quint64 generation, TableRead &read)
 
     m_pendingNames = read.addresses;
     if (m_pendingNames.isEmpty()) {
-        finishLoad();
+        namesSettled();
         return;
     }
     m_deadline.start(m_nameDeadline);
@@ -175,17 +171,22 @@ void FrmNetstat::nameArrived(quint64 generation, std::uint32_t address, const pl
     if (found.error == platform::LookupOk && !found.hostName.isEmpty())
         m_model.setName(address, found.hostName.left(255));
     if (m_pendingNames.isEmpty())
-        finishLoad();
+        namesSettled();
 }
 
-void FrmNetstat::finishLoad()
+void FrmNetstat::namesSettled()
 {
-    m_deadline.stop();
-    unsetCursor();
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
     Label2->setText(QStringLiteral("Netstat status as of: ") + locale.toString(now.date(), QLocale::ShortFormat) +
                     QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat));
+    endLoad();
+}
+
+void FrmNetstat::endLoad()
+{
+    m_deadline.stop();
+    unsetCursor();
     Command1->setEnabled(true);
     Command2->setEnabled(true);
     m_loading = false;

@@ -57,7 +57,8 @@ private:
     struct TableRead;
     void tableRead(quint64 generation, TableRead &read);
     void nameArrived(quint64 generation, std::uint32_t address, const platform::HostLookup &found);
-    void finishLoad();
+    void namesSettled(); // the status line says when the table was read, and the load ends
+    void endLoad();      // buttons and pointer back
 
     platform::TcpTable &m_table;
     platform::NameService &m_names;
