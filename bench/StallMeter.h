@@ -26,6 +26,7 @@ public:
         m_lastUs = 0;
         m_timer.start();
     }
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
     qint64 stopUs()
     {
         m_timer.stop();

@@ -2,6 +2,7 @@
 // takes and the event loop's longest stall meanwhile. Run inside the client namespace of
 // scripts/netns-topology.sh with every router answering (see window_stall.bench.sh). Host names
 // of the hops come from a stand-in resolver, so no query leaves the machine. Asserts nothing.
+#include "bench/RunUntil.h"
 #include "bench/StallMeter.h"
 #include "monitor/tools/FrmPing.h"
 #include "monitor/tools/FrmTrace.h"
@@ -24,22 +25,6 @@
 #include <vector>
 
 namespace {
-
-// Runs the event loop until done() holds (checked every ms) or 30 s have passed.
-bool runUntil(const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    poll.start(1);
-    loop.exec();
-    return done();
-}
 
 struct Figures {
     std::vector<double> ms;

@@ -9,6 +9,7 @@
 #include "monitor/SideBarArt.h"
 #include "monitor/frmAbout.h"
 #include "monitor/frmBandwidth1.h"
+#include "monitor/info/FrmNetstat.h"
 #include "monitor/tools/frmMain1.h"
 #include "platform/ProgramFolder.h"
 
@@ -96,7 +97,10 @@ void MainNavigation::openChart()
 void MainNavigation::openTools()
 {
     core::showSingle(m_tools, [this] {
-        return new tools::frmMain1(tools::ToolServices{m_services.echo, m_services.names, m_services.web, m_toolWindows});
+        return new tools::frmMain1(tools::ToolServices{
+            m_services.echo, m_services.names, m_services.web, m_toolWindows, [this]() -> QWidget * {
+                return new info::FrmNetstat(m_services.tcp, m_services.names, &m_netstatSave);
+            }});
     });
 }
 

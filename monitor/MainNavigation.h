@@ -3,6 +3,7 @@
 #include "monitor/FrmBandwidth.h"
 #include "monitor/MonitorServices.h"
 #include "monitor/frmAbout.h"
+#include "monitor/info/FrmNetstatSave.h"
 #include "monitor/tools/frmMain1.h"
 
 #include <QObject>
@@ -47,4 +48,5 @@ private:
     QPointer<tools::frmMain1> m_tools;
     QPointer<frmAbout> m_about;
     tools::ToolWindows m_toolWindows; // outlives the launcher, which is deleted when closed
+    QPointer<info::FrmNetstatSave> m_netstatSave; // outlives the connection table window
 };

@@ -5,6 +5,9 @@
 #include "platform/WebOpener.h"
 
 #include <QPointer>
+#include <QWidget>
+
+#include <functional>
 
 namespace tools {
 
@@ -16,6 +19,7 @@ class FrmTrace;
 struct ToolWindows {
     QPointer<FrmPing> ping;
     QPointer<FrmTrace> trace;
+    QPointer<QWidget> netstat; // the connection table, made by ToolServices::makeNetstat
 };
 
 // The platform services the network tools need. The monitor's main owns the services and
@@ -25,6 +29,9 @@ struct ToolServices {
     platform::NameService &names;
     platform::WebOpener &web; // the launcher's site link
     ToolWindows &windows;
+    // Makes the connection table window, which lives with the information windows; without it
+    // "Load NetStat " opens nothing.
+    std::function<QWidget *()> makeNetstat = {};
 };
 
 } // namespace tools

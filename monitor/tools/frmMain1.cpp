@@ -71,7 +71,9 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
         core::showSingle(m_services.windows.trace, [this] { return new FrmTrace(m_services.echo, m_services.names); });
     });
     offer(Command5, {}); // port scanner
-    offer(Command6, {}); // connection table
+    offer(Command6, m_services.makeNetstat ? std::function<void()>([this] {
+        core::showSingle(m_services.windows.netstat, m_services.makeNetstat);
+    }) : std::function<void()>());
     offer(Command7, {}); // resolver
 
     if (QScreen *s = screen())

@@ -27,6 +27,7 @@ public:
 
     FrmPing *pingWindow() const { return m_services.windows.ping; }
     FrmTrace *traceWindow() const { return m_services.windows.trace; }
+    QWidget *netstatWindow() const { return m_services.windows.netstat; }
 
     core::LinkLabel *Label1; // the maker's site name, a link
     QLabel *lblHeading;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Result.h"
-#include "platform/linux/RtnetlinkParser.h"
+#include "platform/linux/NetlinkMessages.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -5,6 +5,7 @@
 
 #include "platform/InterfaceTable.h"
 #include "platform/Result.h"
+#include "platform/linux/NetlinkMessages.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -42,12 +43,6 @@ struct LinkAttributes {
     QString alias;           // empty when the link has none
     bool hasCounters = false; // IFLA_STATS64 was present
     LinkCounters counters;
-};
-
-// Where a dump stands after a run of bytes.
-struct DumpProgress {
-    bool done = false;        // NLMSG_DONE seen: the dump is complete
-    bool interrupted = false; // a message carried NLM_F_DUMP_INTR: the table changed while dumping
 };
 
 // Appends one row per RTM_NEWLINK message in bytes (whole netlink messages, as one or more recv()

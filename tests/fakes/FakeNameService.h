@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <deque>
+#include <utility>
+#include <vector>
 
 namespace fakes {
 
@@ -50,9 +52,23 @@ public:
         }
         answerLater(m_names.value(name, notFound()), context, std::move(done));
     }
+    // Reverse lookups of a held address wait until it is released; one never released never answers.
+    void hold(std::uint32_t address) { m_held[address]; }
+    void release(std::uint32_t address)
+    {
+        const auto waiting = m_held.take(address);
+        for (const auto &[context, done] : waiting)
+            if (context)
+                answerLater(m_reverse.value(address, notFound()), context, done);
+    }
+
     void lookupAddress(std::uint32_t address, QObject *context, Callback done) override
     {
         addressQueries << address;
+        if (auto held = m_held.find(address); held != m_held.end()) {
+            held->push_back({QPointer<QObject>(context), std::move(done)});
+            return;
+        }
         answerLater(m_reverse.value(address, notFound()), context, std::move(done));
     }
 
@@ -74,6 +90,7 @@ private:
     QHash<QString, platform::HostLookup> m_names;
     QHash<std::uint32_t, platform::HostLookup> m_reverse;
     QHash<QString, std::deque<platform::HostLookup>> m_queued;
+    QHash<std::uint32_t, std::vector<std::pair<QPointer<QObject>, Callback>>> m_held;
 };
 
 } // namespace fakes

@@ -2,12 +2,14 @@
 #include "core/SiteInfo.h"
 #include "monitor/MainNavigation.h"
 #include "monitor/frmBandwidth1.h"
+#include "monitor/info/FrmNetstat.h"
 #include "platform/linux/SqliteRegistryStore.h"
 #include "tests/fakes/FakeEchoService.h"
 #include "tests/fakes/FakeInterfaceTable.h"
 #include "tests/fakes/FakeNameService.h"
 #include "tests/fakes/FakeProgramLauncher.h"
 #include "tests/fakes/FakeSettingsStore.h"
+#include "tests/fakes/FakeTcpTable.h"
 #include "tests/fakes/FakeWebOpener.h"
 #include "tests/fakes/ManualClock.h"
 #include "tests/support/Windows.h"
@@ -37,7 +39,7 @@ protected:
         window = std::make_unique<frmBandwidth1>(table, settings, clock);
         window->tmrUpdate.stop();
         window->Timer1.stop();
-        nav = new MainNavigation(*window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names});
+        nav = new MainNavigation(*window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names, tcp});
         window->show();
     }
     ~MainNavigationTest() override
@@ -57,6 +59,7 @@ protected:
     fakes::FakeWebOpener web;
     fakes::FakeEchoService echo;
     fakes::FakeNameService names;
+    fakes::FakeTcpTable tcp;
     std::unique_ptr<frmBandwidth1> window;
     MainNavigation *nav = nullptr;
 };
@@ -110,6 +113,9 @@ TEST_F(MainNavigationTest, ToolWindowsStayOneEachWhenTheLauncherIsClosedAndOpene
     click(nav->toolsWindow()->Command2);
     tools::FrmPing *ping = nav->toolsWindow()->pingWindow();
     ASSERT_NE(ping, nullptr);
+    click(nav->toolsWindow()->Command6);
+    auto *netstat = qobject_cast<info::FrmNetstat *>(nav->toolsWindow()->netstatWindow());
+    ASSERT_NE(netstat, nullptr);
 
     nav->toolsWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -120,6 +126,9 @@ TEST_F(MainNavigationTest, ToolWindowsStayOneEachWhenTheLauncherIsClosedAndOpene
     click(nav->toolsWindow()->Command2);
     EXPECT_EQ(nav->toolsWindow()->pingWindow(), ping);
     EXPECT_EQ(testing_support::visibleWindows<tools::FrmPing>(), 1);
+    click(nav->toolsWindow()->Command6);
+    EXPECT_EQ(nav->toolsWindow()->netstatWindow(), netstat);
+    EXPECT_EQ(testing_support::visibleWindows<info::FrmNetstat>(), 1);
 }
 
 TEST_F(MainNavigationTest, CompanionsStartFromTheMonitorsOwnFolderOnEveryClick)

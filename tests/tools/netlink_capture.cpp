@@ -1,43 +1,58 @@
-// Records the raw reply of one rtnetlink dump, every datagram as the kernel sent it, one after the
-// other, for the parser tests in tests/data/netlink/. Dumps the current thread's network namespace:
-// run it under `ip netns exec` for another one.
+// Records the raw reply of one netlink dump, every datagram as the kernel sent it, one after the
+// other, for the parser tests in tests/data/: the links or their statistics (rtnetlink), or the TCP
+// sockets of one address family (sock_diag). Dumps the current thread's network namespace: run it
+// under `ip netns exec` for another one.
 //
-//   netlink_capture link|stats FILE
+//   netlink_capture link|stats|tcp4|tcp6 FILE
 
 #include "platform/linux/NetlinkSocket.h"
 #include "platform/linux/RtnetlinkParser.h"
+#include "platform/linux/TcpTableParser.h"
 
 #include <QFile>
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "link") != 0 && std::strcmp(argv[1], "stats") != 0)) {
-        std::fprintf(stderr, "usage: %s link|stats FILE\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s link|stats|tcp4|tcp6 FILE\n", argv[0]);
         return 2;
     }
-    const bool links = std::strcmp(argv[1], "link") == 0;
-    auto socket = platform::NetlinkSocket::open(NETLINK_ROUTE);
+    const std::string what = argv[1];
+    const bool links = what == "link";
+    const bool tcp = what == "tcp4" || what == "tcp6";
+    if (!links && !tcp && what != "stats") {
+        std::fprintf(stderr, "usage: %s link|stats|tcp4|tcp6 FILE\n", argv[0]);
+        return 2;
+    }
+    auto socket = platform::NetlinkSocket::open(tcp ? NETLINK_SOCK_DIAG : NETLINK_ROUTE);
     if (!socket) {
         std::fprintf(stderr, "%s\n", qPrintable(socket.error().message));
         return 1;
     }
     QByteArray recorded;
     const auto status = socket.value().dump(
-        links ? RTM_GETLINK : RTM_GETSTATS,
-        links ? platform::linkDumpRequest(true) : platform::statsDumpRequest(),
+        tcp ? SOCK_DIAG_BY_FAMILY : links ? RTM_GETLINK : RTM_GETSTATS,
+        tcp     ? platform::tcpDiagRequest(what == "tcp4" ? AF_INET : AF_INET6)
+        : links ? platform::linkDumpRequest(true)
+                : platform::statsDumpRequest(),
         [&](QByteArrayView chunk) {
             recorded.append(chunk);
             // Only to find the end: a dump the parser rejects is recorded all the same.
             std::vector<platform::LinkAttributes> ignoredLinks;
             std::vector<platform::LinkCounters> ignoredCounters;
-            return links ? platform::appendLinkMessages(chunk, ignoredLinks)
-                         : platform::appendStatsMessages(chunk, ignoredCounters);
+            std::vector<platform::DiagSocket> ignoredSockets;
+            return tcp     ? platform::appendTcpDiagMessages(chunk, ignoredSockets)
+                   : links ? platform::appendLinkMessages(chunk, ignoredLinks)
+                           : platform::appendStatsMessages(chunk, ignoredCounters);
         });
     if (!status) {
         std::fprintf(stderr, "%s\n", qPrintable(status.error().message));

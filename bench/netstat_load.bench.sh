@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The connection table with 10,000 TCP sockets (5,000 connected pairs on the loopback of a
+# namespace of its own): `ss -tan` beside our table reads in the same run, and the window's load,
+# stall and save figures. Needs root (it builds a network namespace).
+set -u
+build=${1:-build}
+program="$build/bin/netstat_load"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "netstat_load: skipped, needs root to build network namespaces"
+  exit 0
+fi
+if [ ! -x "$program" ]; then
+  echo "netstat_load: $program not built" >&2
+  exit 1
+fi
+ns="bnnetstat$$"
+trap 'ip netns del "$ns"' EXIT
+ip netns add "$ns" && ip -n "$ns" link set lo up || exit 1
+ip netns exec "$ns" env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.qpa.*=false" \
+  "$program" 5000 5 2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR -e "support raise()" >&2)
