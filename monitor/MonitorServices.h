@@ -4,7 +4,9 @@
 #include "platform/InterfaceTable.h"
 #include "platform/MonotonicClock.h"
 #include "platform/NameService.h"
+#include "platform/NetworkConfiguration.h"
 #include "platform/ProgramLauncher.h"
+#include "platform/ProtocolStatistics.h"
 #include "platform/RegistryStore.h"
 #include "platform/SettingsStore.h"
 #include "platform/WebOpener.h"
@@ -20,4 +22,6 @@ struct MonitorServices {
     platform::WebOpener &web;
     platform::EchoService &echo;
     platform::NameService &names;
+    platform::ProtocolStatistics &protocols;
+    platform::NetworkConfiguration &configuration;
 };

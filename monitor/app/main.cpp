@@ -5,7 +5,9 @@
 #include "platform/linux/DetachedProgramLauncher.h"
 #include "platform/linux/LinuxEchoService.h"
 #include "platform/linux/LinuxNameService.h"
+#include "platform/linux/LinuxNetworkConfiguration.h"
 #include "platform/linux/NetlinkInterfaceTable.h"
+#include "platform/linux/ProcProtocolStatistics.h"
 #include "platform/linux/QtSettingsStore.h"
 #include "platform/linux/SqliteRegistryStore.h"
 #include "platform/linux/SteadyClock.h"
@@ -39,7 +41,10 @@ int main(int argc, char **argv)
     platform::DesktopWebOpener web;
     platform::LinuxEchoService echo;
     platform::LinuxNameService names;
-    const MonitorServices services{interfaces, settings, clock, registry, launcher, web, echo, names};
+    platform::ProcProtocolStatistics protocols;
+    platform::LinuxNetworkConfiguration configuration;
+    const MonitorServices services{interfaces, settings, clock,     registry, launcher,
+                                   web,        echo,     names,     protocols, configuration};
 
     frmBandwidth1 window(interfaces, settings, clock);
     new MainNavigation(window, services); // owned by the window
