@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxext-dev libxtst-dev
   xvfb xauth x11-utils imagemagick
   iproute2 nftables
+  fonts-liberation2
 )
 
 missing=()

@@ -19,6 +19,9 @@ namespace {
 
 using core::twips;
 
+// Captions start just inside the frame's ring (twips): the longest need all the room there is.
+constexpr int kLabelLeft = 30;
+
 QFont captionFont()
 {
     QFont f(QStringLiteral("Times New Roman"));
@@ -100,9 +103,9 @@ FrmMain::FrmMain(platform::NetworkConfiguration &configuration, QWidget *parent)
         label->setAttribute(Qt::WA_TranslucentBackground);
         label->setBuddy(control);
         const QRect c = control->geometry();
-        label->setGeometry(twips(left), c.y(), c.x() - twips(left) - 6, c.height());
+        label->setGeometry(twips(left), c.y(), c.x() - twips(left) - 3, c.height());
     };
-    const auto box = [&](QWidget *frame, const char *name, const char *text, QRect place, int labelLeft = 120) {
+    const auto box = [&](QWidget *frame, const char *name, const char *text, QRect place, int labelLeft = kLabelLeft) {
         auto *edit = new QLineEdit(frame);
         tools::ToolWindow::name(edit, QString::fromLatin1(name), QString::fromLatin1(text));
         edit->setReadOnly(true);
@@ -118,7 +121,7 @@ FrmMain::FrmMain(platform::NetworkConfiguration &configuration, QWidget *parent)
         c->setInsertPolicy(QComboBox::NoInsert);
         c->setFont(captionFont());
         c->setGeometry(twips(place.x()), twips(place.y()), twips(place.width()), twips(place.height()));
-        caption(frame, text, c, 120);
+        caption(frame, text, c, kLabelLeft);
         return c;
     };
 

@@ -112,7 +112,11 @@ template <typename S>
 void addRows(QTreeWidget *list, const std::vector<Row<S>> &rows)
 {
     for (const Row<S> &row : rows)
-        list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromLatin1(row.text), QString()}));
+    {
+        auto *item = new QTreeWidgetItem(QStringList{QString::fromLatin1(row.text), QString()});
+        item->setToolTip(0, item->text(0));
+        list->addTopLevelItem(item);
+    }
 }
 
 template <typename S>
@@ -184,8 +188,11 @@ FrmStats::FrmStats(ProtocolStatistics &statistics, QWidget *parent)
         list->setAlternatingRowColors(true);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setGeometry(twips(120), twips(360), twips(3495), twips(2295));
-        list->header()->setStretchLastSection(true);
-        list->setColumnWidth(0, twips(3495) - 84);
+        // The value takes the room its digits need, the parameter the rest (its full text in a tip).
+        list->header()->setStretchLastSection(false);
+        list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         lists[std::size_t(i)] = list;
     }
     ListView1 = lists[0];
