@@ -1,7 +1,7 @@
 // The information windows on the real Linux services. Asserts nothing; prints figures.
 //   info_windows stats SECONDS   CPU of the statistics window at its four refreshes a second
 //   info_windows config RUNS     time from opening the configuration window to both frames filled
-//   info_windows hold N          holds N TCP sockets on 127.0.0.1 (a listener and its connections)
+//   info_windows hold N          holds at least N TCP sockets on 127.0.0.1 (a listener, connections)
 //   info_windows show SECONDS    shows both windows, for a look
 #include "monitor/info/FrmMain.h"
 #include "monitor/info/FrmStats.h"
@@ -100,7 +100,7 @@ int hold(int n)
     ::getsockname(listener, reinterpret_cast<sockaddr *>(&at), &length);
     int open = 1;
     std::vector<int> fds;
-    while (open + 2 <= n) {
+    while (open < n) {
         const int client = ::socket(AF_INET, SOCK_STREAM, 0);
         if (client < 0 || ::connect(client, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0) {
             std::perror("connect");
