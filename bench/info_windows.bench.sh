@@ -10,27 +10,20 @@ build=${1:-build}
 bin=$(cd "$build/bin" && pwd)/info_windows
 seconds=${SECONDS_TO_MEASURE:-20}
 [ -x "$bin" ] || { echo "info_windows: build first ($bin missing)"; exit 1; }
-command -v Xvfb >/dev/null || { echo "info_windows: needs Xvfb"; exit 1; }
 
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-xvfb=$!
+bench=info_windows
+source "$(dirname "$0")/xvfb.inc.sh"
+export XDG_RUNTIME_DIR=$(mktemp -d)
 ns=""
 holder=""
 cleanup() {
   [ -n "$holder" ] && kill "$holder" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  rm -f "$displayfile"
+  xvfb_stop
   rm -rf "$XDG_RUNTIME_DIR"
   [ -n "$ns" ] && ip netns del "$ns" 2>/dev/null
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "info_windows: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$displayfile")
-export XDG_RUNTIME_DIR=$(mktemp -d)
 
-# A program run four times a second for $seconds: its CPU as % of one core (bash's `times`).
 # Runs "$@" four times a second for $0 seconds; prints the runs and the CPU seconds of all of them.
 peer_loop='
   end=$((SECONDS + $0)); n=0

@@ -48,12 +48,15 @@ Result<SnmpCounters> readSnmp(const QString &folder)
     return parseSnmp(*text);
 }
 
-Result<SockstatCounts> readSockstat(const QString &folder)
+Result<std::pair<SnmpCounters, SockstatCounts>> readSnmpAndSockstat(const QString &folder)
 {
+    auto counters = readSnmp(folder);
+    if (!counters)
+        return counters.error();
     auto text = readWholeFile(folder + QStringLiteral("/sockstat"));
     if (!text)
         return text.error();
-    return parseSockstat(*text);
+    return std::pair{std::move(counters).value(), parseSockstat(*text)};
 }
 
 } // namespace
@@ -62,13 +65,10 @@ ProcProtocolStatistics::ProcProtocolStatistics(QString folder) : m_folder(std::m
 
 Result<TcpStatistics> ProcProtocolStatistics::tcp()
 {
-    auto counters = readSnmp(m_folder);
-    if (!counters)
-        return counters.error();
-    auto sockets = readSockstat(m_folder);
-    if (!sockets)
-        return sockets.error();
-    return tcpFromSnmp(*counters, *sockets);
+    auto both = readSnmpAndSockstat(m_folder);
+    if (!both)
+        return both.error();
+    return tcpFromSnmp(both->first, both->second);
 }
 
 Result<IpStatistics> ProcProtocolStatistics::ip()
@@ -91,13 +91,10 @@ Result<IpStatistics> ProcProtocolStatistics::ip()
 
 Result<UdpStatistics> ProcProtocolStatistics::udp()
 {
-    auto counters = readSnmp(m_folder);
-    if (!counters)
-        return counters.error();
-    auto sockets = readSockstat(m_folder);
-    if (!sockets)
-        return sockets.error();
-    return udpFromSnmp(*counters, *sockets);
+    auto both = readSnmpAndSockstat(m_folder);
+    if (!both)
+        return both.error();
+    return udpFromSnmp(both->first, both->second);
 }
 
 Result<IcmpStatistics> ProcProtocolStatistics::icmp()

@@ -1,6 +1,7 @@
 #include "platform/linux/RtnetlinkParser.h"
 
-#include <QFile>
+#include "tests/support/Samples.h"
+
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,7 @@ namespace {
 
 QByteArray sample(const char *name)
 {
-    QFile f(QStringLiteral(TEST_DATA_DIR "/netlink/") + QLatin1StringView(name));
-    if (!f.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing sample " << name;
-    return f.readAll();
+    return testing_support::sample(QStringLiteral("netlink/") + QLatin1StringView(name));
 }
 
 // Builds netlink messages by hand, for the shapes the kernel does not send.

@@ -1,6 +1,7 @@
 #include "platform/linux/SnmpParser.h"
 
-#include <QFile>
+#include "tests/support/Samples.h"
+
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,7 @@ namespace {
 
 QByteArray sample(const char *name)
 {
-    QFile f(QStringLiteral(TEST_DATA_DIR "/snmp/") + QLatin1StringView(name));
-    if (!f.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing sample " << name;
-    return f.readAll();
+    return testing_support::sample(QStringLiteral("snmp/") + QLatin1StringView(name));
 }
 
 SnmpCounters parsed(const QByteArray &text)

@@ -2,9 +2,9 @@
 #include "platform/linux/SnmpParser.h"
 #include "tests/fakes/FakeProtocolStatistics.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/Samples.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,9 +34,7 @@ void mark(QTreeWidget *list)
 // The counters of the old-kernel sample: a distinct value in every field, some above 2^31.
 fakes::FakeProtocolStatistics *fromSample(fakes::FakeProtocolStatistics &fake)
 {
-    QFile f(QStringLiteral(TEST_DATA_DIR "/snmp/old-kernel.snmp"));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    const auto counters = platform::parseSnmp(f.readAll());
+    const auto counters = platform::parseSnmp(testing_support::sample(QStringLiteral("snmp/old-kernel.snmp")));
     EXPECT_TRUE(counters.ok());
     const platform::SockstatCounts sockets{7, 3, 9};
     fake.tcpStats = platform::tcpFromSnmp(*counters, sockets);
