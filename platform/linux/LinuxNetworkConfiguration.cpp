@@ -17,6 +17,8 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <tuple>
+#include <utility>
 
 namespace platform {
 
@@ -60,12 +62,17 @@ std::optional<DhcpLease> dhclientLease(const QStringList &folders, const QString
     return best;
 }
 
-// Seconds since 1970 at which the clock the kernel stamps addresses with started.
-std::int64_t bootTime()
+// The lease behind a dynamic address: when the client last set it, and when it runs out (seconds
+// since 1970). The kernel stamps the address in hundredths of a second on its monotonic clock and
+// reports the whole seconds of lifetime left.
+std::pair<std::int64_t, std::int64_t> leaseOfAddress(const AddressAttributes &address)
 {
     timespec monotonic{};
     ::clock_gettime(CLOCK_MONOTONIC, &monotonic);
-    return QDateTime::currentSecsSinceEpoch() - monotonic.tv_sec;
+    const std::int64_t nowCentiseconds = std::int64_t(monotonic.tv_sec) * 100 + monotonic.tv_nsec / 10'000'000;
+    const std::int64_t elapsed = std::max<std::int64_t>(0, nowCentiseconds - address.updatedCentiseconds);
+    const std::int64_t obtained = (QDateTime::currentMSecsSinceEpoch() - elapsed * 10) / 1000;
+    return {obtained, obtained + elapsed / 100 + address.validSeconds};
 }
 
 } // namespace
@@ -118,8 +125,6 @@ Result<std::vector<AdapterInformation>> LinuxNetworkConfiguration::adapters()
 
     std::vector<LinkAttributes> ordered = std::move(links).value();
     std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.index < b.index; });
-    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
-    const std::int64_t boot = bootTime();
 
     std::vector<AdapterInformation> out;
     out.reserve(ordered.size());
@@ -151,8 +156,7 @@ Result<std::vector<AdapterInformation>> LinuxNetworkConfiguration::adapters()
         } else if (lifetimes) {
             // The client set the address for the lease's time when it obtained or renewed it.
             a.dhcpEnabled = true;
-            a.leaseObtained = boot + lifetimes->updatedCentiseconds / 100;
-            a.leaseExpires = now + lifetimes->validSeconds;
+            std::tie(a.leaseObtained, a.leaseExpires) = leaseOfAddress(*lifetimes);
         }
         a.dhcpEnabled = a.dhcpEnabled || dynamic;
         out.push_back(std::move(a));

@@ -87,7 +87,7 @@ TEST(LinuxNetworkConfiguration, ReadsAdaptersAndParametersOfTheNamespace)
     EXPECT_EQ(wan.gateway, QStringLiteral("192.0.2.1"));
     EXPECT_TRUE(wan.dhcpEnabled) << "an address with a lifetime is dynamic";
     EXPECT_NEAR(double(wan.leaseObtained), double(before), 5);
-    EXPECT_NEAR(double(wan.leaseExpires), double(before + 3600), 5);
+    EXPECT_NEAR(double(wan.leaseExpires - wan.leaseObtained), 3600, 1) << "the lifetime the client gave";
     EXPECT_EQ(wan.dhcpServer, QString()) << "the kernel does not know the server";
 
     const AdapterInformation &lan = list[2];
