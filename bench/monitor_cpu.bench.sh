@@ -6,22 +6,16 @@ build=${1:-build}
 bin=$(cd "$build/bin" && pwd)/tellurate
 seconds=${SECONDS_TO_MEASURE:-20}
 [ -x "$bin" ] || { echo "monitor_cpu: build first ($bin missing)"; exit 1; }
-command -v Xvfb >/dev/null || { echo "monitor_cpu: needs Xvfb"; exit 1; }
 
-# Xvfb picks a free display itself and writes its number once it accepts connections.
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-xvfb=$!
+bench=monitor_cpu
+source "$(dirname "$0")/xvfb.inc.sh"
+display=$DISPLAY
 ns=""
 cleanup() {
-  kill "$xvfb" 2>/dev/null
-  rm -f "$displayfile"
+  xvfb_stop
   [ -n "$ns" ] && ip netns del "$ns" 2>/dev/null
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "monitor_cpu: Xvfb did not start"; exit 1; }
-display=:$(head -n1 "$displayfile")
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 

@@ -54,12 +54,17 @@ MainNavigation::MainNavigation(frmBandwidth1 &window, MonitorServices services)
 
     Label12 = link("Label12", "Graph Bandwidth");
     Label13 = link("Label13", "Show Stat Information");
+    Label11 = link("Label11", "TCP /IP Configuration");
+    lblProtocolStats = link("lblProtocolStats", "Protocol Statistics");
     QBoxLayout *top = window.topBar();
     top->insertWidget(0, Label12);
     top->insertWidget(1, Label13);
+    top->insertWidget(2, Label11);
+    top->insertWidget(3, lblProtocolStats);
 
     Label6 = link("Label6", "Graph Bandwidth");
     lblst = link("lblst", "Show Stat Information");
+    Label7 = link("Label7", "TCP /IP Configuration");
     Label15 = link("Label15", "Swiftane");
     Image6 = image("Image6", Picture::Tuner, "Swiftane");
     Label16 = link("Label16", "Internet Utilities");
@@ -67,6 +72,7 @@ MainNavigation::MainNavigation(frmBandwidth1 &window, MonitorServices services)
     QBoxLayout *side = window.sideBar();
     addSideRow(side, decoration(Picture::Graph), Label6);
     addSideRow(side, decoration(Picture::Stats), lblst);
+    addSideRow(side, decoration(Picture::Configuration), Label7);
     addSideRow(side, Image6, Label15);
     addSideRow(side, Image12, Label16);
 
@@ -80,6 +86,9 @@ MainNavigation::MainNavigation(frmBandwidth1 &window, MonitorServices services)
         connect(l, &core::LinkLabel::clicked, this, &MainNavigation::openChart);
     for (core::LinkLabel *l : {Label13, lblst})
         connect(l, &core::LinkLabel::clicked, this, [this] { startCompanion(kStatistics); });
+    for (core::LinkLabel *l : {Label11, Label7})
+        connect(l, &core::LinkLabel::clicked, this, &MainNavigation::openConfiguration);
+    connect(lblProtocolStats, &core::LinkLabel::clicked, this, &MainNavigation::openStatistics);
     for (core::LinkLabel *l : {Label15, Image6})
         connect(l, &core::LinkLabel::clicked, this, [this] { startCompanion(kTuner); });
     for (core::LinkLabel *l : {Label16, Image12})
@@ -109,6 +118,16 @@ void MainNavigation::openAbout()
     core::showSingle(m_about, [this] {
         return new frmAbout(m_services.registry, m_services.launcher, m_services.web, &m_window);
     });
+}
+
+void MainNavigation::openConfiguration()
+{
+    core::showSingle(m_configuration, [this] { return new info::FrmMain(m_services.configuration); });
+}
+
+void MainNavigation::openStatistics()
+{
+    core::showSingle(m_statistics, [this] { return new info::FrmStats(m_services.protocols); });
 }
 
 void MainNavigation::openSite() { OpenWebAddress(&m_window, SiteInfo::address, m_services.web); }

@@ -4,6 +4,8 @@
 #include "monitor/MonitorServices.h"
 #include "monitor/frmAbout.h"
 #include "monitor/info/FrmNetstatSave.h"
+#include "monitor/info/FrmMain.h"
+#include "monitor/info/FrmStats.h"
 #include "monitor/tools/frmMain1.h"
 
 #include <QObject>
@@ -26,6 +28,8 @@ public:
     void openChart();
     void openTools();
     void openAbout();
+    void openConfiguration();
+    void openStatistics();
     void openSite();
     // Starts a companion program that lives beside the monitor; says why when it cannot.
     void startCompanion(const QString &fileName);
@@ -37,8 +41,11 @@ public:
     FrmBandwidth *chartWindow() const { return m_chart; }
     tools::frmMain1 *toolsWindow() const { return m_tools; }
     frmAbout *aboutBox() const { return m_about; }
+    info::FrmMain *configurationWindow() const { return m_configuration; }
+    info::FrmStats *statisticsWindow() const { return m_statistics; }
 
-    core::LinkLabel *Label12, *Label13, *Label6, *lblst, *Label15, *Image6, *Label16, *Image12;
+    core::LinkLabel *Label12, *Label13, *Label11, *lblProtocolStats, *Label6, *lblst, *Label7, *Label15, *Image6,
+        *Label16, *Image12;
     core::LinkLabel *Label14, *Label17, *Label9;
 
 private:
@@ -47,6 +54,8 @@ private:
     QPointer<FrmBandwidth> m_chart;
     QPointer<tools::frmMain1> m_tools;
     QPointer<frmAbout> m_about;
+    QPointer<info::FrmMain> m_configuration;
+    QPointer<info::FrmStats> m_statistics;
     tools::ToolWindows m_toolWindows; // outlives the launcher, which is deleted when closed
     QPointer<info::FrmNetstatSave> m_netstatSave; // outlives the connection table window
 };

@@ -4,7 +4,9 @@
 #include "platform/InterfaceTable.h"
 #include "platform/MonotonicClock.h"
 #include "platform/NameService.h"
+#include "platform/NetworkConfiguration.h"
 #include "platform/ProgramLauncher.h"
+#include "platform/ProtocolStatistics.h"
 #include "platform/RegistryStore.h"
 #include "platform/SettingsStore.h"
 #include "platform/TcpTable.h"
@@ -22,4 +24,6 @@ struct MonitorServices {
     platform::EchoService &echo;
     platform::NameService &names;
     platform::TcpTable &tcp;
+    platform::ProtocolStatistics &protocols;
+    platform::NetworkConfiguration &configuration;
 };

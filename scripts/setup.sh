@@ -13,6 +13,7 @@ packages=(
   iproute2 nftables
   twm x11-xserver-utils  # fade tests: a reparenting window manager, xrandr
   clang libclang-rt-dev
+  fonts-liberation2
 )
 
 missing=()

@@ -6,7 +6,9 @@
 #include "platform/linux/LinuxEchoService.h"
 #include "platform/linux/LinuxNameService.h"
 #include "platform/linux/LinuxTcpTable.h"
+#include "platform/linux/LinuxNetworkConfiguration.h"
 #include "platform/linux/NetlinkInterfaceTable.h"
+#include "platform/linux/ProcProtocolStatistics.h"
 #include "platform/linux/QtSettingsStore.h"
 #include "platform/linux/SqliteRegistryStore.h"
 #include "platform/linux/SteadyClock.h"
@@ -39,7 +41,10 @@ int main(int argc, char **argv)
     platform::LinuxEchoService echo;
     platform::LinuxNameService names;
     platform::LinuxTcpTable tcp;
-    const MonitorServices services{interfaces, settings, clock, registry, launcher, web, echo, names, tcp};
+    platform::ProcProtocolStatistics protocols;
+    platform::LinuxNetworkConfiguration configuration;
+    const MonitorServices services{interfaces, settings, clock, registry,  launcher,     web,
+                                   echo,       names,    tcp,   protocols, configuration};
 
     frmBandwidth1 window(interfaces, settings, clock);
     new MainNavigation(window, services); // owned by the window

@@ -2,6 +2,7 @@
 
 #include <linux/if.h>
 #include <linux/if_arp.h>
+#include <linux/if_addr.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -262,6 +263,125 @@ void putCounters(InterfaceRow &row, const LinkCounters &c)
     row.outDiscards = c.txDropped;
     row.outErrors = c.txErrors;
     row.outQueueLength = 0;
+}
+
+Result<DumpProgress> appendAddressMessages(QByteArrayView bytes, std::vector<AddressAttributes> &out)
+{
+    return forEachMessage(bytes, RTM_NEWADDR, [&out](const nlmsghdr &, QByteArrayView payload)
+                                                  -> const char * {
+        if (payload.size() < qsizetype(sizeof(ifaddrmsg)))
+            return "truncated address header";
+        const auto ifa = load<ifaddrmsg>(payload.data());
+        AddressAttributes a;
+        a.index = int(ifa.ifa_index);
+        a.family = ifa.ifa_family;
+        a.prefixLength = ifa.ifa_prefixlen;
+        a.flags = ifa.ifa_flags;
+        QByteArray local;
+        const char *problem = nullptr;
+        const bool wellFormed = forEachAttribute(
+            payload.sliced(std::min<qsizetype>(NLMSG_ALIGN(sizeof(ifaddrmsg)), payload.size())),
+            [&](unsigned type, QByteArrayView value) {
+                switch (type) {
+                case IFA_ADDRESS: a.address = value.toByteArray(); break;
+                case IFA_LOCAL: local = value.toByteArray(); break;
+                case IFA_FLAGS:
+                    if (value.size() < 4) problem = "short address flags";
+                    else a.flags = load<std::uint32_t>(value.data());
+                    break;
+                case IFA_CACHEINFO:
+                    if (value.size() < qsizetype(sizeof(ifa_cacheinfo))) problem = "short address lifetimes";
+                    else {
+                        const auto ci = load<ifa_cacheinfo>(value.data());
+                        a.hasCacheInfo = true;
+                        a.validSeconds = ci.ifa_valid;
+                        a.updatedCentiseconds = ci.tstamp;
+                    }
+                    break;
+                default: break;
+                }
+            });
+        if (!wellFormed)
+            return "attribute length out of range";
+        if (problem)
+            return problem;
+        // On point-to-point links IFA_ADDRESS is the peer's; IFA_LOCAL is ours.
+        if (!local.isEmpty())
+            a.address = local;
+        out.push_back(std::move(a));
+        return nullptr;
+    });
+}
+
+Result<DumpProgress> appendRouteMessages(QByteArrayView bytes, std::vector<RouteAttributes> &out)
+{
+    return forEachMessage(bytes, RTM_NEWROUTE, [&out](const nlmsghdr &, QByteArrayView payload)
+                                                   -> const char * {
+        if (payload.size() < qsizetype(sizeof(rtmsg)))
+            return "truncated route header";
+        const auto rtm = load<rtmsg>(payload.data());
+        RouteAttributes r;
+        r.family = rtm.rtm_family;
+        r.table = rtm.rtm_table;
+        r.destinationLength = rtm.rtm_dst_len;
+        r.type = rtm.rtm_type;
+        const char *problem = nullptr;
+        const bool wellFormed = forEachAttribute(
+            payload.sliced(std::min<qsizetype>(NLMSG_ALIGN(sizeof(rtmsg)), payload.size())),
+            [&](unsigned type, QByteArrayView value) {
+                switch (type) {
+                case RTA_TABLE:
+                    if (value.size() < 4) problem = "short route table";
+                    else r.table = int(load<std::uint32_t>(value.data()));
+                    break;
+                case RTA_GATEWAY: r.gateway = value.toByteArray(); break;
+                case RTA_OIF:
+                    if (value.size() < 4) problem = "short output interface";
+                    else r.outIndex = int(load<std::uint32_t>(value.data()));
+                    break;
+                case RTA_MULTIPATH: {
+                    qsizetype at = 0;
+                    while (value.size() - at >= qsizetype(sizeof(rtnexthop))) {
+                        const auto hop = load<rtnexthop>(value.data() + at);
+                        if (hop.rtnh_len < sizeof(rtnexthop) || hop.rtnh_len > value.size() - at) {
+                            problem = "next hop length out of range";
+                            return;
+                        }
+                        QByteArray gateway;
+                        forEachAttribute(value.sliced(at + RTNH_LENGTH(0), hop.rtnh_len - RTNH_LENGTH(0)),
+                                         [&](unsigned hopType, QByteArrayView hopValue) {
+                                             if (hopType == RTA_GATEWAY)
+                                                 gateway = hopValue.toByteArray();
+                                         });
+                        r.hops.emplace_back(hop.rtnh_ifindex, gateway);
+                        at += RTNH_ALIGN(hop.rtnh_len);
+                    }
+                    break;
+                }
+                default: break;
+                }
+            });
+        if (!wellFormed)
+            return "attribute length out of range";
+        if (problem)
+            return problem;
+        out.push_back(std::move(r));
+        return nullptr;
+    });
+}
+
+QByteArray addressDumpRequest(int family)
+{
+    ifaddrmsg ifa{};
+    ifa.ifa_family = static_cast<unsigned char>(family);
+    return QByteArray(reinterpret_cast<const char *>(&ifa), sizeof ifa);
+}
+
+QByteArray routeDumpRequest(int family)
+{
+    rtmsg rtm{};
+    rtm.rtm_family = static_cast<unsigned char>(family);
+    return QByteArray(reinterpret_cast<const char *>(&rtm), sizeof rtm);
 }
 
 } // namespace platform

@@ -89,4 +89,35 @@ InterfaceRow rowFromLink(const LinkAttributes &link);
 // length (0: txqueuelen is a capacity, not a length).
 void putCounters(InterfaceRow &row, const LinkCounters &counters);
 
+// The attributes of one RTM_NEWADDR message.
+struct AddressAttributes {
+    int index = 0;
+    int family = 0;
+    int prefixLength = 0;
+    unsigned flags = 0;         // IFA_F_* bits, the 32-bit IFA_FLAGS where sent
+    QByteArray address;         // IFA_LOCAL, else IFA_ADDRESS: the host's own address
+    bool hasCacheInfo = false;  // IFA_CACHEINFO was present
+    std::uint32_t validSeconds = 0xFFFFFFFFu; // remaining valid lifetime; all ones: forever
+    std::uint32_t updatedCentiseconds = 0;    // when the address was last set, since boot
+};
+
+// The attributes of one RTM_NEWROUTE message.
+struct RouteAttributes {
+    int family = 0;
+    int table = 0;             // RTA_TABLE where sent, else rtm_table
+    int destinationLength = 0; // 0 for a default route
+    int type = 0;              // RTN_*
+    QByteArray gateway;        // empty without one
+    int outIndex = 0;          // RTA_OIF, 0 without one
+    // The hops of a multipath route (RTA_MULTIPATH): interface index and gateway.
+    std::vector<std::pair<int, QByteArray>> hops;
+};
+
+Result<DumpProgress> appendAddressMessages(QByteArrayView bytes, std::vector<AddressAttributes> &out);
+Result<DumpProgress> appendRouteMessages(QByteArrayView bytes, std::vector<RouteAttributes> &out);
+
+// Dump requests for the addresses or routes of one family (AF_INET, ...).
+QByteArray addressDumpRequest(int family);
+QByteArray routeDumpRequest(int family);
+
 } // namespace platform

@@ -7,7 +7,9 @@
 #include "tests/fakes/FakeEchoService.h"
 #include "tests/fakes/FakeInterfaceTable.h"
 #include "tests/fakes/FakeNameService.h"
+#include "tests/fakes/FakeNetworkConfiguration.h"
 #include "tests/fakes/FakeProgramLauncher.h"
+#include "tests/fakes/FakeProtocolStatistics.h"
 #include "tests/fakes/FakeSettingsStore.h"
 #include "tests/fakes/FakeTcpTable.h"
 #include "tests/fakes/FakeWebOpener.h"
@@ -15,8 +17,10 @@
 #include "tests/support/Windows.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -39,7 +43,8 @@ protected:
         window = std::make_unique<frmBandwidth1>(table, settings, clock);
         window->tmrUpdate.stop();
         window->Timer1.stop();
-        nav = new MainNavigation(*window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names, tcp});
+        nav = new MainNavigation(*window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names, tcp,
+                                                          protocols, configuration});
         window->show();
     }
     ~MainNavigationTest() override
@@ -60,6 +65,8 @@ protected:
     fakes::FakeEchoService echo;
     fakes::FakeNameService names;
     fakes::FakeTcpTable tcp;
+    fakes::FakeProtocolStatistics protocols;
+    fakes::FakeNetworkConfiguration configuration;
     std::unique_ptr<frmBandwidth1> window;
     MainNavigation *nav = nullptr;
 };
@@ -68,7 +75,8 @@ TEST_F(MainNavigationTest, LinksCarryTheirTextsInTheirBars)
 {
     const std::pair<const char *, QString> links[] = {
         {"Label12", "Graph Bandwidth"}, {"Label13", "Show Stat Information"}, {"Label6", "Graph Bandwidth"},
-        {"lblst", "Show Stat Information"}, {"Label15", "Swiftane"},  {"Label16", "Internet Utilities"},
+        {"Label11", "TCP /IP Configuration"}, {"Label7", "TCP /IP Configuration"},
+        {"lblProtocolStats", "Protocol Statistics"}, {"lblst", "Show Stat Information"}, {"Label15", "Swiftane"},  {"Label16", "Internet Utilities"},
         {"Label14", "About"},           {"Label17", "Visit Website"}, {"Label9", SiteInfo::name}};
     for (const auto &[name, text] : links) {
         auto *link = window->findChild<core::LinkLabel *>(name);
@@ -104,6 +112,25 @@ TEST_F(MainNavigationTest, EachWindowOpensOnceAndComesBackToTheFront)
     EXPECT_EQ(nav->chartWindow(), nullptr);
     click(nav->Label6);
     EXPECT_EQ(testing_support::visibleWindows<FrmBandwidth>(), 1);
+}
+
+TEST_F(MainNavigationTest, BothConfigurationLinksOpenOneConfigurationWindowAndStatisticsSitsBesideThem)
+{
+    configuration.fixed.hostName = QStringLiteral("workstation");
+    click(nav->Label11);
+    info::FrmMain *config = nav->configurationWindow();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->Text10->text(), QStringLiteral("workstation")) << "reads the monitor's service";
+    click(nav->Label7);
+    EXPECT_EQ(nav->configurationWindow(), config);
+    EXPECT_EQ(testing_support::visibleWindows<info::FrmMain>(), 1);
+
+    QBoxLayout *top = window->topBar();
+    EXPECT_EQ(top->indexOf(nav->lblProtocolStats), top->indexOf(nav->Label11) + 1);
+    click(nav->lblProtocolStats);
+    click(nav->lblProtocolStats);
+    EXPECT_EQ(testing_support::visibleWindows<info::FrmStats>(), 1);
+    EXPECT_GT(protocols.reads, 0);
 }
 
 TEST_F(MainNavigationTest, ToolWindowsStayOneEachWhenTheLauncherIsClosedAndOpenedAgain)

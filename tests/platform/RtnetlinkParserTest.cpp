@@ -1,10 +1,12 @@
 #include "platform/linux/RtnetlinkParser.h"
 
-#include <QFile>
+#include "tests/support/Samples.h"
+
 
 #include <gtest/gtest.h>
 
 #include <linux/if.h>
+#include <linux/if_addr.h>
 #include <linux/if_arp.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
@@ -20,10 +22,7 @@ namespace {
 
 QByteArray sample(const char *name)
 {
-    QFile f(QStringLiteral(TEST_DATA_DIR "/netlink/") + QLatin1StringView(name));
-    if (!f.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing sample " << name;
-    return f.readAll();
+    return testing_support::sample(QStringLiteral("netlink/") + QLatin1StringView(name));
 }
 
 // Builds netlink messages by hand, for the shapes the kernel does not send.
@@ -408,3 +407,108 @@ TEST(RtnetlinkMapping, AdminAndOperationalStatus)
         EXPECT_EQ(operStatusFromLink(c.flags, c.operState), c.oper);
     }
 }
+
+namespace {
+
+Message addressMessage(int index, unsigned char prefix, unsigned char flags = IFA_F_PERMANENT)
+{
+    ifaddrmsg ifa{};
+    ifa.ifa_family = AF_INET;
+    ifa.ifa_prefixlen = prefix;
+    ifa.ifa_flags = flags;
+    ifa.ifa_index = std::uint32_t(index);
+    return Message(RTM_NEWADDR, QByteArray(reinterpret_cast<const char *>(&ifa), sizeof ifa));
+}
+
+Message routeMessage(unsigned char table, unsigned char destinationLength)
+{
+    rtmsg rtm{};
+    rtm.rtm_family = AF_INET;
+    rtm.rtm_table = table;
+    rtm.rtm_dst_len = destinationLength;
+    rtm.rtm_type = RTN_UNICAST;
+    return Message(RTM_NEWROUTE, QByteArray(reinterpret_cast<const char *>(&rtm), sizeof rtm));
+}
+
+QByteArray ipv4(unsigned char a, unsigned char b, unsigned char c, unsigned char d)
+{
+    const char bytes[] = {char(a), char(b), char(c), char(d)};
+    return QByteArray(bytes, 4);
+}
+
+// One next hop of a multipath route: interface index and gateway.
+QByteArray hop(int index, const QByteArray &gateway)
+{
+    QByteArray attribute(RTA_LENGTH(4), '\0');
+    rtattr rta{};
+    rta.rta_type = RTA_GATEWAY;
+    rta.rta_len = RTA_LENGTH(4);
+    std::memcpy(attribute.data(), &rta, sizeof rta);
+    std::memcpy(attribute.data() + RTA_LENGTH(0), gateway.constData(), 4);
+    rtnexthop h{};
+    h.rtnh_len = std::uint16_t(RTNH_LENGTH(attribute.size()));
+    h.rtnh_ifindex = index;
+    return QByteArray(reinterpret_cast<const char *>(&h), sizeof h) + attribute;
+}
+
+TEST(RtnetlinkAddresses, LocalAddressFlagsAndLifetimes)
+{
+    ifa_cacheinfo lifetimes{};
+    lifetimes.ifa_valid = 3600;
+    lifetimes.tstamp = 12345;
+    const QByteArray bytes =
+        addressMessage(4, 24).attr(IFA_ADDRESS, ipv4(192, 0, 2, 10)).done() +
+        // Point to point: IFA_ADDRESS is the peer, IFA_LOCAL ours; IFA_FLAGS outranks the header's byte.
+        addressMessage(7, 32, 0).attr(IFA_ADDRESS, ipv4(203, 0, 113, 1)).attr(IFA_LOCAL, ipv4(203, 0, 113, 2))
+            .attr(IFA_FLAGS, std::uint32_t(IFA_F_NOPREFIXROUTE)).attr(IFA_CACHEINFO, lifetimes).done() +
+        doneMessage();
+    std::vector<AddressAttributes> out;
+    auto progress = appendAddressMessages(bytes, out);
+    ASSERT_TRUE(progress.ok());
+    EXPECT_TRUE(progress->done);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].index, 4);
+    EXPECT_EQ(out[0].prefixLength, 24);
+    EXPECT_EQ(out[0].address, ipv4(192, 0, 2, 10));
+    EXPECT_EQ(out[0].flags, unsigned(IFA_F_PERMANENT));
+    EXPECT_FALSE(out[0].hasCacheInfo);
+    EXPECT_EQ(out[1].address, ipv4(203, 0, 113, 2));
+    EXPECT_EQ(out[1].flags, unsigned(IFA_F_NOPREFIXROUTE));
+    EXPECT_TRUE(out[1].hasCacheInfo);
+    EXPECT_EQ(out[1].validSeconds, 3600u);
+    EXPECT_EQ(out[1].updatedCentiseconds, 12345u);
+
+    std::vector<AddressAttributes> shortOnes;
+    EXPECT_FALSE(appendAddressMessages(addressMessage(1, 8).attr(IFA_CACHEINFO, std::uint32_t(5)).done(), shortOnes).ok());
+    EXPECT_FALSE(appendAddressMessages(Message(RTM_NEWADDR, QByteArray(3, '\0')).done(), shortOnes).ok());
+}
+
+TEST(RtnetlinkRoutes, TableGatewayAndMultipathHops)
+{
+    const QByteArray bytes =
+        routeMessage(RT_TABLE_MAIN, 0).attr(RTA_GATEWAY, ipv4(192, 0, 2, 1)).attr(RTA_OIF, std::uint32_t(4)).done() +
+        // A table number above 255 travels in RTA_TABLE.
+        routeMessage(RT_TABLE_COMPAT, 24).attr(RTA_TABLE, std::uint32_t(1000)).done() +
+        routeMessage(RT_TABLE_MAIN, 0).attr(RTA_MULTIPATH, hop(5, ipv4(198, 51, 100, 1)) + hop(6, ipv4(198, 51, 100, 129))).done();
+    std::vector<RouteAttributes> out;
+    ASSERT_TRUE(appendRouteMessages(bytes, out).ok());
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].table, RT_TABLE_MAIN);
+    EXPECT_EQ(out[0].destinationLength, 0);
+    EXPECT_EQ(out[0].gateway, ipv4(192, 0, 2, 1));
+    EXPECT_EQ(out[0].outIndex, 4);
+    EXPECT_EQ(out[1].table, 1000);
+    EXPECT_EQ(out[1].destinationLength, 24);
+    ASSERT_EQ(out[2].hops.size(), 2u);
+    EXPECT_EQ(out[2].hops[0], std::make_pair(5, ipv4(198, 51, 100, 1)));
+    EXPECT_EQ(out[2].hops[1], std::make_pair(6, ipv4(198, 51, 100, 129)));
+
+    // A next hop claiming more bytes than its attribute holds.
+    QByteArray broken = hop(5, ipv4(198, 51, 100, 1));
+    const std::uint16_t tooLong = 200;
+    std::memcpy(broken.data(), &tooLong, sizeof tooLong);
+    std::vector<RouteAttributes> rejected;
+    EXPECT_FALSE(appendRouteMessages(routeMessage(RT_TABLE_MAIN, 0).attr(RTA_MULTIPATH, broken).done(), rejected).ok());
+}
+
+} // namespace
