@@ -2,7 +2,7 @@
 #include "core/Twips.h"
 
 #include "core/NumberPicture.h"
-#include "monitor/GraphScale.h"
+#include "core/GraphScale.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "core/CIpHelper.h"
 #include "core/PictureBox.h"
 #include "core/clsLineGraph.h"
-#include "monitor/TrafficMeter.h"
+#include "core/TrafficMeter.h"
 #include "platform/MonotonicClock.h"
 #include "platform/SettingsStore.h"
 

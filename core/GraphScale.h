@@ -2,8 +2,8 @@
 
 #include <QList>
 
-// The main window's graph draws on a fixed 0-100 range. To stay readable at real speeds the
-// window maps speeds onto a full scale that follows the traffic in view: the smallest 1-2-5 step
+// The traffic graphs draw on a fixed 0-100 range. To stay readable at real speeds a window
+// maps speeds onto a full scale that follows the traffic in view: the smallest 1-2-5 step
 // (in KB/s) at or above the largest speed held, never below 100 KB/s.
 namespace GraphScale {
 
