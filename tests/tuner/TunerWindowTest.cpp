@@ -1,11 +1,13 @@
 #include "core/LinkLabel.h"
 #include "tests/tuner/TunerFixture.h"
 #include "tuner/InterfacePage.h"
+#include "tuner/PacingFiles.h"
 #include "tuner/ParameterPages.h"
 #include "tuner/TrafficPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <unistd.h>
 
 using tuner::ParameterPages;
 using tuner::RegistryValue;
@@ -368,6 +372,57 @@ TEST_F(InterfacePageTest, TimerRefreshesTheChosenInterface)
     QTest::qWait(20);
     window->interfacePage().Timer1.stop();
     EXPECT_EQ(cell(1), QStringLiteral("eth0"));
+}
+
+} // namespace
+
+namespace {
+
+class PacingFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile timer(QDir(program.path()).filePath(QStringLiteral("timer.tmr")));
+        ASSERT_TRUE(timer.open(QIODevice::WriteOnly));
+        timer.write("pacing");
+    }
+    QString cacheFolder() const { return cache.filePath(QStringLiteral("qelvor")); }
+
+    QTemporaryDir program;
+    QTemporaryDir cache;
+};
+
+TEST_F(PacingFilesTest, CopiesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadOnly)
+{
+    for (bool writable : {true, false}) {
+        const tuner::PacingFiles files(program.path(), cacheFolder(), [writable](const QString &) { return writable; });
+        EXPECT_EQ(QFileInfo(files.backupPath()).absolutePath(), writable ? program.path() : cacheFolder());
+        EXPECT_EQ(QFileInfo(files.timerBakPath()).absolutePath(), writable ? program.path() : cacheFolder());
+        EXPECT_TRUE(files.copyBackup()) << writable;
+        EXPECT_FALSE(QFile::exists(files.backupPath())) << "the copy is deleted again";
+    }
+}
+
+TEST_F(PacingFilesTest, ALeftoverCopyIsReplacedAndAMissingSourceFails)
+{
+    const tuner::PacingFiles files(program.path(), cacheFolder());
+    QFile leftover(files.backupPath());
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    EXPECT_TRUE(files.copyBackup());
+    ASSERT_TRUE(QFile::remove(files.source()));
+    EXPECT_FALSE(files.copyBackup());
+}
+
+TEST_F(PacingFilesTest, AReadOnlyProgramFolderSendsTheCopiesToTheCache)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders; the folder choice itself is covered above";
+    ASSERT_TRUE(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const tuner::PacingFiles files(program.path(), cacheFolder());
+    EXPECT_TRUE(files.copyBackup());
+    EXPECT_EQ(QFileInfo(files.backupPath()).absolutePath(), cacheFolder());
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
