@@ -1,4 +1,5 @@
 #include "platform/linux/SqliteRegistryStore.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tuner/clsRegistry.h"
 
 #include <QTemporaryDir>
@@ -112,11 +113,10 @@ TEST_F(RegistryClassTest, MissingValueAndMissingKeyAreToldApart)
 
 TEST_F(RegistryClassTest, ExpandableTextExpandsEnvironmentReferences)
 {
-    qputenv("SystemRoot", "/srv/system");
+    const testing_support::ScopedEnvironment root("SystemRoot", "/srv/system");
     storeRaw(QStringLiteral("path"), RegExpandSz, QByteArray("%SystemRoot%\\drivers", 21));
     EXPECT_EQ(registry.GetRegistryValue(kRoot, kKey, QStringLiteral("path")),
               RegistryValue::text(QStringLiteral("/srv/system\\drivers")));
-    qunsetenv("SystemRoot");
 }
 
 struct WriteCase {

@@ -11,6 +11,7 @@
 #include "tests/fakes/FakeWebOpener.h"
 #include "tests/fakes/ManualClock.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,27 +25,6 @@
 #include <csignal>
 
 namespace {
-
-// Sets an environment variable for the test's lifetime; the started tuner inherits it.
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, const QString &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value.toLocal8Bit());
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 QList<long> tunerWindows(Display *display)
 {
@@ -67,9 +47,11 @@ TEST(QelvorStart, MonitorsLinkStartsOneTuner)
     const QString runtime = home.filePath(QStringLiteral("runtime"));
     ASSERT_TRUE(QDir().mkpath(runtime));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ScopedVariable runtimeDir("XDG_RUNTIME_DIR", runtime);
-    ScopedVariable cacheDir("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")));
-    ScopedVariable registryFile("TELLURATE_REGISTRY", home.filePath(QStringLiteral("registry.sqlite3")));
+    // The started tuner inherits these: its files go to the test's folder.
+    const testing_support::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData());
+    const testing_support::ScopedEnvironment cacheDir("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit().constData());
+    const testing_support::ScopedEnvironment registryFile(
+        "TELLURATE_REGISTRY", home.filePath(QStringLiteral("registry.sqlite3")).toLocal8Bit().constData());
 
     fakes::FakeInterfaceTable table;
     fakes::FakeSettingsStore settings;
