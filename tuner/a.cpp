@@ -138,6 +138,10 @@ void a::buildWindow()
     picGraficas->setGeometry(tw(2505, 1380, 6105, 4860));
     picGraficas->hide();
     picInterfaces = new InterfacePage(m_reader, [this] { return english(); }, this);
+    // The pages beyond the right edge are never seen: Tab must not lead into them.
+    for (QWidget *page : {m_pages->picMTU, m_pages->picRWIN, static_cast<QWidget *>(picInterfaces)})
+        for (QWidget *control : page->findChildren<QWidget *>())
+            control->setFocusPolicy(Qt::NoFocus);
 
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);

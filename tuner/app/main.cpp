@@ -58,10 +58,10 @@ int main(int argc, char **argv)
     window.show();
     if (!registry.status())
         QTimer::singleShot(0, &window, [&window, &registry] {
-            core::showMessage(&window,
-                              QStringLiteral("The settings store cannot be opened, so nothing can be saved:\n%1")
-                                  .arg(registry.status().error().message),
-                              QMessageBox::Warning);
+            const QString text = window.english()
+                                     ? QStringLiteral("The settings store cannot be opened, so nothing can be saved:\n%1")
+                                     : QStringLiteral("No se puede abrir el almacén de ajustes; no se guardará nada:\n%1");
+            core::showMessage(&window, text.arg(registry.status().error().message), QMessageBox::Warning);
         });
     return app.exec();
 }
