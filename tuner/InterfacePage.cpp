@@ -21,6 +21,7 @@ InterfacePage::InterfacePage(CIpHelper &reader, std::function<bool()> english, Q
     Label29 = new QLabel(QStringLiteral("Interfaz de conexión"), this);
     core::nameControl(Label29, QStringLiteral("Label29"));
     Label29->move(core::twips(240), core::twips(120));
+    Label29->adjustSize();
     Combo1 = new QComboBox(this);
     core::nameControl(Combo1, QStringLiteral("Combo1"), QStringLiteral("Connection interface"));
     Combo1->setGeometry(core::twips(240), core::twips(360), core::twips(5535), core::twips(315));
@@ -29,6 +30,7 @@ InterfacePage::InterfacePage(CIpHelper &reader, std::function<bool()> english, Q
     Label35 = new QLabel(QStringLiteral("Información de la interfaz"), this);
     core::nameControl(Label35, QStringLiteral("Label35"));
     Label35->move(core::twips(240), core::twips(840));
+    Label35->adjustSize();
     lvInterfaceInfo = new QTreeWidget(this);
     core::nameControl(lvInterfaceInfo, QStringLiteral("lvInterfaceInfo"), QStringLiteral("Interface information"));
     lvInterfaceInfo->setGeometry(core::twips(240), core::twips(1080), core::twips(5535), core::twips(3960));
@@ -103,6 +105,8 @@ void InterfacePage::applyEnglish()
 {
     Label29->setText(QStringLiteral("Connection interface"));
     Label35->setText(QStringLiteral("Interface information"));
+    Label29->adjustSize();
+    Label35->adjustSize();
 }
 
 } // namespace tuner

@@ -161,7 +161,7 @@ TEST_F(ParameterPagesTest, WithoutFlagKeyOkWritesEveryOptionOffAndTheTtlAsANumbe
     window->prc10MBIT();
     ASSERT_EQ(read(ParameterPages::kMstcpKey, QStringLiteral("DefaultTTL")), RegistryValue::text(QStringLiteral("128")));
     recorder.writes.clear();
-    ok();
+    QTest::keyClick(window.get(), Qt::Key_Return); // Enter runs OK, the default button
     const QString t = ParameterPages::kTcpipKey, f = ParameterPages::kFlagKey;
     EXPECT_FALSE(recorder.writes.join(' ').contains(QStringLiteral("|MTU|"))) << "two items: no interface";
     EXPECT_EQ(read(ParameterPages::kMstcpKey, QStringLiteral("DefaultTTL")), RegistryValue::integer32(128));
