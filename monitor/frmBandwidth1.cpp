@@ -2,7 +2,6 @@
 #include "core/Twips.h"
 
 #include "core/NumberPicture.h"
-#include "monitor/GraphScale.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -65,16 +64,14 @@ QString currentSpeedText(double bytesPerSecond)
 frmBandwidth1::frmBandwidth1(platform::InterfaceTable &table, platform::SettingsStore &settings,
                              platform::MonotonicClock &clock, QWidget *parent)
     : QWidget(parent), m_settings(settings), m_clock(clock), m_reader(table),
-      m_fullScaleKBps(GraphScale::kMinimumKBps)
+      m_scaled(core::clsLineGraph::kPoints)
 {
     setObjectName(QStringLiteral("frmBandwidth1"));
     buildUi();
 
     // Load: a graph of 100 zeros, the line graph bound to the picture box, the interface list.
-    m_series = QList<double>(core::clsLineGraph::kPoints, 0.0);
-    m_historyKBps = QList<double>(core::clsLineGraph::kPoints, 0.0);
     m_graph.PictureBox = PIC1;
-    m_graph.DataCollection = &m_series;
+    m_graph.DataCollection = &m_scaled.series();
     m_graph.PicBackground = QColor(0, 0, 0);
     m_graph.PicForeground = QColor(0, 255, 0);
     m_graph.BorderColor = QColor(255, 0, 0);
@@ -321,19 +318,7 @@ void frmBandwidth1::showEvent(QShowEvent *event)
 
 void frmBandwidth1::appendGraphValue(double averageKBps)
 {
-    m_historyKBps.push_back(averageKBps);
-    while (m_historyKBps.size() > core::clsLineGraph::kPoints)
-        m_historyKBps.removeFirst();
-
-    const double scale = GraphScale::fullScaleFor(*std::max_element(m_historyKBps.begin(), m_historyKBps.end()));
-    if (scale != m_fullScaleKBps) {
-        m_fullScaleKBps = scale;
-        m_series.clear();
-        for (double kBps : std::as_const(m_historyKBps))
-            m_series.push_back(GraphScale::plotValue(kBps, scale));
-    } else {
-        m_series.push_back(GraphScale::plotValue(averageKBps, scale));
-    }
+    m_scaled.append(averageKBps);
     if (lblScale->text() != scaleText()) {
         lblScale->setText(scaleText());
         lblScale->adjustSize();
@@ -342,7 +327,7 @@ void frmBandwidth1::appendGraphValue(double averageKBps)
 
 QString frmBandwidth1::scaleText() const
 {
-    return core::formatNumber(m_fullScaleKBps, QStringLiteral("###,###,##0 KB/s"));
+    return core::formatNumber(m_scaled.fullScaleKBps(), QStringLiteral("###,###,##0 KB/s"));
 }
 
 void frmBandwidth1::topSpeedReset()

@@ -2,8 +2,9 @@
 
 #include "core/CIpHelper.h"
 #include "core/PictureBox.h"
+#include "core/ScaledSeries.h"
 #include "core/clsLineGraph.h"
-#include "monitor/TrafficMeter.h"
+#include "core/TrafficMeter.h"
 #include "platform/MonotonicClock.h"
 #include "platform/SettingsStore.h"
 
@@ -32,8 +33,8 @@ public:
     QBoxLayout *topBar() const { return m_topBar; }
     QBoxLayout *sideBar() const { return m_sideBar; }
 
-    double graphFullScaleKBps() const { return m_fullScaleKBps; }
-    const QList<double> &graphSeries() const { return m_series; }
+    double graphFullScaleKBps() const { return m_scaled.fullScaleKBps(); }
+    const QList<double> &graphSeries() const { return m_scaled.series(); }
 
     QTimer tmrUpdate;
     QTimer Timer1;
@@ -66,9 +67,7 @@ private:
     CIpHelper m_reader;
     TrafficMeter m_meter;
     core::clsLineGraph m_graph;
-    QList<double> m_series;     // what the graph plots, 0-100
-    QList<double> m_historyKBps; // the speeds behind it, for rescaling
-    double m_fullScaleKBps;
+    core::ScaledSeries m_scaled; // what the graph plots, 0-100, and the speeds behind it
     QBoxLayout *m_headerLinks = nullptr;
     QBoxLayout *m_topBar = nullptr;
     QBoxLayout *m_sideBar = nullptr;

@@ -1,5 +1,7 @@
 #include "monitor/tools/ToolWindow.h"
 
+#include "core/ControlName.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -45,10 +47,7 @@ void ToolWindow::setUpInput(QLineEdit *field, std::function<void()> mainAction)
 
 void ToolWindow::name(QWidget *control, const QString &objectName, const QString &accessibleName)
 {
-    control->setObjectName(objectName);
-    control->setAccessibleDescription(objectName);
-    if (!accessibleName.isEmpty())
-        control->setAccessibleName(accessibleName);
+    core::nameControl(control, objectName, accessibleName);
 }
 
 } // namespace tools

@@ -1,4 +1,4 @@
-#include "monitor/GraphScale.h"
+#include "core/GraphScale.h"
 #include "monitor/frmBandwidth1.h"
 #include "tests/fakes/FakeInterfaceTable.h"
 #include "tests/fakes/FakeSettingsStore.h"

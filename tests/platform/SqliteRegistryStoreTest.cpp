@@ -1,4 +1,5 @@
 #include "platform/linux/SqliteRegistryStore.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,30 +20,7 @@ using namespace platform;
 
 namespace {
 
-// Sets (or with nullptr unsets) an environment variable and puts the old state back afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char *name, const char *value)
-        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_wasSet;
-    QByteArray m_old;
-};
+using testing_support::ScopedEnvironment;
 
 struct Stored {
     std::uint32_t type = RegNone;

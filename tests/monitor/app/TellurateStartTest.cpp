@@ -5,42 +5,9 @@
 
 #include <gtest/gtest.h>
 
-// Xlib after GoogleTest: its None and Bool macros clash with GoogleTest's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-#include <functional>
+#include "tests/support/XWindows.h"
 
 namespace {
-
-// Every top-level window title on the display, as _NET_WM_NAME (UTF-8) says it.
-QStringList windowTitles(Display *display)
-{
-    QStringList titles;
-    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    std::function<void(Window)> walk = [&](Window window) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, window, netWmName, 0, 4096, False, utf8, &type, &format, &count, &after,
-                               &data) == Success && data) {
-            titles << QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
-            XFree(data);
-        }
-        Window root, parent, *children = nullptr;
-        unsigned int n = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &n)) {
-            for (unsigned int i = 0; i < n; ++i)
-                walk(children[i]);
-            if (children)
-                XFree(children);
-        }
-    };
-    walk(DefaultRootWindow(display));
-    return titles;
-}
 
 TEST(TellurateStart, MainWindowShowsFourSpeedLinesInItsTitleAfterASecond)
 {
@@ -66,9 +33,9 @@ TEST(TellurateStart, MainWindowShowsFourSpeedLinesInItsTitleAfterASecond)
     QThread::msleep(1000);
     QString title;
     for (int attempt = 0; attempt < 200 && title.isEmpty(); ++attempt) {
-        for (const QString &t : windowTitles(display))
-            if (t.startsWith(QStringLiteral("Top download speed: ")))
-                title = t;
+        for (const testing_support::XWindowInfo &w : testing_support::xWindows(display))
+            if (w.title.startsWith(QStringLiteral("Top download speed: ")))
+                title = w.title;
         if (title.isEmpty())
             QThread::msleep(50);
     }

@@ -2,10 +2,10 @@
 
 #include <QList>
 
-// The main window's graph draws on a fixed 0-100 range. To stay readable at real speeds the
-// window maps speeds onto a full scale that follows the traffic in view: the smallest 1-2-5 step
-// (in KB/s), never below 100 KB/s, on which the largest speed held plots at or below 100 with the
-// 5 the plot adds, so the line never sits on the top edge.
+// The traffic graphs draw on a fixed 0-100 range. To stay readable at real speeds a window maps
+// speeds onto a full scale that follows the traffic in view: the smallest 1-2-5 step (in KB/s),
+// never below 100 KB/s, on which the largest speed held plots at or below 100 with the 5 the plot
+// adds, so the line never sits on the top edge.
 namespace GraphScale {
 
 constexpr double kMinimumKBps = 100;

@@ -1,4 +1,4 @@
-#include "monitor/TrafficMeter.h"
+#include "core/TrafficMeter.h"
 
 bool TrafficMeter::sample(bool valid, std::int64_t received, std::int64_t sent, std::int64_t nowMicroseconds,
                           std::uint64_t interfaceSet)

@@ -1,4 +1,4 @@
-#include "monitor/GraphScale.h"
+#include "core/GraphScale.h"
 
 #include <cmath>
 

@@ -1,0 +1,78 @@
+// The tuner and its interface lister as real processes.
+#include "tuner/InterfaceIdList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/EventLoop.h"
+
+#include <unistd.h>
+
+namespace {
+
+TEST(TunerProcess, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("TELLURATE_REGISTRY"), home.filePath(QStringLiteral("registry.sqlite3")));
+
+    QProcess first, second;
+    for (QProcess *p : {&first, &second}) {
+        p->setProcessEnvironment(env);
+        p->setProgram(QStringLiteral(BIN_DIR "/qelvor"));
+    }
+    first.start();
+    ASSERT_TRUE(first.waitForStarted(5000));
+    const QString lock = QDir(runtime).filePath(QStringLiteral("qelvor-%1.lock").arg(getuid()));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return QFile::exists(lock); }, 20000)) << "the first copy holds the lock";
+
+    second.start();
+    ASSERT_TRUE(second.waitForFinished(20000)) << "the second copy ends by itself";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().isEmpty()) << "without a message";
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished(5000);
+    // A lock left by a copy that died does not keep the next one out.
+    second.start();
+    ASSERT_TRUE(second.waitForStarted(5000));
+    EXPECT_FALSE(second.waitForFinished(1500)) << "the next copy runs";
+    second.kill();
+    second.waitForFinished(5000);
+}
+
+TEST(InterfaceLister, WritesTheMachinesInterfacesBetweenAFirstAndALastItem)
+{
+    QTemporaryDir folder;
+    const QString lister = folder.filePath(QStringLiteral("interfaz"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BIN_DIR "/interfaz"), lister));
+    ASSERT_EQ(QProcess::execute(lister, {}), 0);
+
+    QFile out(folder.filePath(QStringLiteral("interfaz.txt")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const tuner::InterfaceIdList list = tuner::InterfaceIdList::parse(out.readAll());
+    ASSERT_GE(list.count(), 3);
+    EXPECT_EQ(list.entries().first(), QStringLiteral("interfaz"));
+    const QStringList onMachine = QDir(QStringLiteral("/sys/class/net")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (onMachine.size() <= tuner::InterfaceIdList::kMaxEntries - 2) {
+        EXPECT_EQ(list.entries().last(), QStringLiteral("fin"));
+    }
+    EXPECT_TRUE(list.ids().contains(QStringLiteral("lo")));
+    for (const QString &id : list.ids())
+        EXPECT_TRUE(onMachine.contains(id)) << id.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// The monitor's "Swiftane" link starts the real tuner from the monitor's folder, on the X display.
+#include "core/LinkLabel.h"
+#include "monitor/MainNavigation.h"
+#include "monitor/frmBandwidth1.h"
+#include "platform/linux/DetachedProgramLauncher.h"
+#include "platform/linux/SqliteRegistryStore.h"
+#include "tests/fakes/FakeEchoService.h"
+#include "tests/fakes/FakeInterfaceTable.h"
+#include "tests/fakes/FakeNameService.h"
+#include "tests/fakes/FakeSettingsStore.h"
+#include "tests/fakes/FakeWebOpener.h"
+#include "tests/fakes/ManualClock.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/XWindows.h"
+
+#include <csignal>
+
+namespace {
+
+QList<long> tunerWindows(Display *display)
+{
+    QList<long> pids;
+    for (const testing_support::XWindowInfo &w : testing_support::xWindows(display))
+        if (w.title == QStringLiteral("Swiftane") && w.pid > 0 && !pids.contains(w.pid))
+            pids << w.pid;
+    return pids;
+}
+
+TEST(QelvorStart, MonitorsLinkStartsOneTuner)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (the test command runs it under xvfb-run)";
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(tunerWindows(display).isEmpty()) << "a tuner is already on this display";
+
+    QTemporaryDir home;
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The started tuner inherits these: its files go to the test's folder.
+    const testing_support::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData());
+    const testing_support::ScopedEnvironment cacheDir("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit().constData());
+    const testing_support::ScopedEnvironment registryFile(
+        "TELLURATE_REGISTRY", home.filePath(QStringLiteral("registry.sqlite3")).toLocal8Bit().constData());
+
+    fakes::FakeInterfaceTable table;
+    fakes::FakeSettingsStore settings;
+    fakes::ManualClock clock;
+    platform::SqliteRegistryStore registry(home.filePath(QStringLiteral("monitor.sqlite3")));
+    platform::DetachedProgramLauncher launcher;
+    fakes::FakeWebOpener web;
+    fakes::FakeEchoService echo;
+    fakes::FakeNameService names;
+    frmBandwidth1 window(table, settings, clock);
+    window.tmrUpdate.stop();
+    window.Timer1.stop();
+    auto *nav = new MainNavigation(window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names});
+    window.show();
+
+    QTest::mouseClick(nav->Label15, Qt::LeftButton);
+    QList<long> pids;
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !(pids = tunerWindows(display)).isEmpty(); }, 20000))
+        << "no window titled Swiftane";
+    ASSERT_EQ(pids.size(), 1);
+    const long pid = pids.first();
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(),
+              QFileInfo(QStringLiteral(BIN_DIR "/qelvor")).canonicalFilePath());
+
+    // A second click starts a second copy, which ends at once: still one tuner.
+    QTest::mouseClick(nav->Image6, Qt::LeftButton);
+    QTest::qWait(1500);
+    EXPECT_EQ(tunerWindows(display), QList<long>{pid});
+
+    ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return tunerWindows(display).isEmpty(); }, 10000));
+    XCloseDisplay(display);
+}
+
+} // namespace
