@@ -2,6 +2,7 @@
 
 #include "platform/EchoService.h"
 #include "platform/NameService.h"
+#include "platform/StreamSocket.h"
 #include "platform/WebOpener.h"
 
 #include <QPointer>
@@ -9,6 +10,7 @@
 namespace tools {
 
 class FrmPing;
+class FrmPortScanner;
 class FrmTrace;
 
 // The tool windows now open: one of each per program, whichever launcher opened it. Owned by
@@ -16,6 +18,7 @@ class FrmTrace;
 struct ToolWindows {
     QPointer<FrmPing> ping;
     QPointer<FrmTrace> trace;
+    QPointer<FrmPortScanner> scanner;
 };
 
 // The platform services the network tools need. The monitor's main owns the services and
@@ -23,6 +26,7 @@ struct ToolWindows {
 struct ToolServices {
     platform::EchoService &echo;
     platform::NameService &names;
+    platform::StreamSocketService &sockets;
     platform::WebOpener &web; // the launcher's site link
     ToolWindows &windows;
 };

@@ -24,6 +24,8 @@ public:
 
     // Decides every connect; by default every port is refused.
     std::function<int(platform::Endpoint)> respond = [](platform::Endpoint) { return int(platform::SocketRefused); };
+    // How long the answer of a connect takes, in ms (default: the next turn of the event loop).
+    std::function<int(platform::Endpoint)> delay = [](platform::Endpoint) { return 0; };
     // Every connect attempt in order, and the most ever in flight at once.
     std::vector<platform::Endpoint> connects;
     int inFlight = 0;
@@ -62,17 +64,18 @@ public:
             m_service.maxInFlight = std::max(m_service.maxInFlight, ++m_service.inFlight);
             m_counted = true;
             const int answer = m_service.respond(remote);
+            const int ms = m_service.delay(remote);
             if (answer == kSilent) {
                 later(int(timeout.count()), [this] { fail({platform::SocketTimedOut, "Connection timed out"}); });
             } else if (answer == kOpen) {
-                later(0, [this] {
+                later(ms, [this] {
                     uncount();
                     m_kind = Kind::Connected;
                     if (auto h = m_handlers.connected)
                         h();
                 });
             } else {
-                later(0, [this, answer] { fail({answer, QStringLiteral("error %1").arg(answer)}); });
+                later(ms, [this, answer] { fail({answer, QStringLiteral("error %1").arg(answer)}); });
             }
         }
 
