@@ -111,21 +111,28 @@ int main(int argc, char **argv)
         return 0;
     }
     if (mode == "progress-cpu") {
-        // Every probe waits for its time-out: what runs meanwhile is the 100 ms progress display.
+        // Every probe waits for its time-out, so the sockets cost nothing meanwhile: the CPU with
+        // the 100 ms progress display running, less the CPU with it stopped, is the display's.
         const int seconds = argc > 2 ? std::atoi(argv[2]) : 5;
         window.setConnectTimeout(600000);
         start(window, 20000, 20999, 99);
-        runUntil([] { return false; }, 500);
-        const double before = cpuSeconds();
-        QElapsedTimer clock;
-        clock.start();
-        runUntil([] { return false; }, seconds * 1000);
-        const double share = (cpuSeconds() - before) / (clock.nsecsElapsed() / 1e9) * 100;
-        std::printf("%-40s %6.3f %% of one core over %d s\n", "progress display during a scan", share, seconds);
+        auto share = [seconds] {
+            QEventLoop loop;
+            QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+            const double before = cpuSeconds();
+            QElapsedTimer clock;
+            clock.start();
+            loop.exec();
+            return (cpuSeconds() - before) / (clock.nsecsElapsed() / 1e9) * 100;
+        };
+        const double shown = share();
+        window.timTimer.stop();
+        const double hidden = share();
+        std::printf("%-40s %6.3f %% of one core (%.3f %% with it, %.3f %% without, %d s each)\n",
+                    "progress display during a scan", shown - hidden, shown, hidden, seconds);
         window.cmdStop->click();
         return 0;
     }
-
     int lower = 1, upper = 65535, count = 25;
     if (mode == "full") {
         count = argc > 2 ? std::atoi(argv[2]) : 25;
