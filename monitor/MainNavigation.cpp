@@ -107,9 +107,8 @@ void MainNavigation::openTools()
 {
     core::showSingle(m_tools, [this] {
         return new tools::frmMain1(tools::ToolServices{
-            m_services.echo, m_services.names, m_services.web, m_toolWindows, [this]() -> QWidget * {
-                return new info::FrmNetstat(m_services.tcp, m_services.names, &m_netstatSave);
-            }});
+            m_services.echo, m_services.names, m_services.sockets, m_services.web, m_toolWindows,
+            [this]() -> QWidget * { return new info::FrmNetstat(m_services.tcp, m_services.names, &m_netstatSave); }});
     });
 }
 

@@ -10,6 +10,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/SettingsStore.h"
 #include "platform/TcpTable.h"
+#include "platform/StreamSocket.h"
 #include "platform/WebOpener.h"
 
 // Every platform service the monitor's windows use. The program's main owns the services;
@@ -26,4 +27,5 @@ struct MonitorServices {
     platform::TcpTable &tcp;
     platform::ProtocolStatistics &protocols;
     platform::NetworkConfiguration &configuration;
+    platform::StreamSocketService &sockets;
 };

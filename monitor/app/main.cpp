@@ -7,6 +7,7 @@
 #include "platform/linux/LinuxNameService.h"
 #include "platform/linux/LinuxTcpTable.h"
 #include "platform/linux/LinuxNetworkConfiguration.h"
+#include "platform/linux/LinuxSocketService.h"
 #include "platform/linux/NetlinkInterfaceTable.h"
 #include "platform/linux/ProcProtocolStatistics.h"
 #include "platform/linux/QtSettingsStore.h"
@@ -43,8 +44,9 @@ int main(int argc, char **argv)
     platform::LinuxTcpTable tcp;
     platform::ProcProtocolStatistics protocols;
     platform::LinuxNetworkConfiguration configuration;
+    platform::LinuxSocketService sockets;
     const MonitorServices services{interfaces, settings, clock, registry,  launcher,     web,
-                                   echo,       names,    tcp,   protocols, configuration};
+                                   echo,       names,    tcp,   protocols, configuration, sockets};
 
     frmBandwidth1 window(interfaces, settings, clock);
     new MainNavigation(window, services); // owned by the window

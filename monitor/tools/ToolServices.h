@@ -2,6 +2,7 @@
 
 #include "platform/EchoService.h"
 #include "platform/NameService.h"
+#include "platform/StreamSocket.h"
 #include "platform/WebOpener.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 namespace tools {
 
 class FrmPing;
+class FrmPortScanner;
 class FrmTrace;
 
 // The tool windows now open: one of each per program, whichever launcher opened it. Owned by
@@ -20,6 +22,7 @@ struct ToolWindows {
     QPointer<FrmPing> ping;
     QPointer<FrmTrace> trace;
     QPointer<QWidget> netstat; // the connection table, made by ToolServices::makeNetstat
+    QPointer<FrmPortScanner> scanner;
 };
 
 // The platform services the network tools need. The monitor's main owns the services and
@@ -27,6 +30,7 @@ struct ToolWindows {
 struct ToolServices {
     platform::EchoService &echo;
     platform::NameService &names;
+    platform::StreamSocketService &sockets;
     platform::WebOpener &web; // the launcher's site link
     ToolWindows &windows;
     // Makes the connection table window, which lives with the information windows; without it

@@ -17,6 +17,16 @@
 
 namespace tools {
 
+namespace {
+
+FrmPortScanner *openScanner(const ToolServices &services)
+{
+    return core::showSingle(services.windows.scanner,
+                            [&services] { return new FrmPortScanner(services.sockets, services.names); });
+}
+
+} // namespace
+
 frmMain1::frmMain1(ToolServices services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -68,9 +78,15 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
     });
     offer(Command3, {}); // port listener
     offer(Command4, [this] {
-        core::showSingle(m_services.windows.trace, [this] { return new FrmTrace(m_services.echo, m_services.names); });
+        core::showSingle(m_services.windows.trace, [this] {
+            auto *trace = new FrmTrace(m_services.echo, m_services.names);
+            // The hop hand-over opens the one scanner of this program; the trace window may
+            // outlive the launcher, so it keeps the services, not the launcher.
+            trace->setPortScannerOpener([services = m_services] { return openScanner(services); });
+            return trace;
+        });
     });
-    offer(Command5, {}); // port scanner
+    offer(Command5, [this] { openScanner(m_services); });
     offer(Command6, m_services.makeNetstat ? std::function<void()>([this] {
         core::showSingle(m_services.windows.netstat, m_services.makeNetstat);
     }) : std::function<void()>());

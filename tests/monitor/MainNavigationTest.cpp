@@ -8,6 +8,7 @@
 #include "tests/fakes/FakeInterfaceTable.h"
 #include "tests/fakes/FakeNameService.h"
 #include "tests/fakes/FakeNetworkConfiguration.h"
+#include "tests/fakes/FakeSocketService.h"
 #include "tests/fakes/FakeProgramLauncher.h"
 #include "tests/fakes/FakeProtocolStatistics.h"
 #include "tests/fakes/FakeSettingsStore.h"
@@ -44,7 +45,7 @@ protected:
         window->tmrUpdate.stop();
         window->Timer1.stop();
         nav = new MainNavigation(*window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names, tcp,
-                                                          protocols, configuration});
+                                                          protocols, configuration, sockets});
         window->show();
     }
     ~MainNavigationTest() override
@@ -67,6 +68,7 @@ protected:
     fakes::FakeTcpTable tcp;
     fakes::FakeProtocolStatistics protocols;
     fakes::FakeNetworkConfiguration configuration;
+    fakes::FakeSocketService sockets;
     std::unique_ptr<frmBandwidth1> window;
     MainNavigation *nav = nullptr;
 };
