@@ -7,7 +7,11 @@
 #include "tests/fakes/FakeEchoService.h"
 #include "tests/fakes/FakeInterfaceTable.h"
 #include "tests/fakes/FakeNameService.h"
+#include "tests/fakes/FakeNetworkConfiguration.h"
+#include "tests/fakes/FakeProtocolStatistics.h"
 #include "tests/fakes/FakeSettingsStore.h"
+#include "tests/fakes/FakeSocketService.h"
+#include "tests/fakes/FakeTcpTable.h"
 #include "tests/fakes/FakeWebOpener.h"
 #include "tests/fakes/ManualClock.h"
 #include "tests/support/EventLoop.h"
@@ -61,10 +65,15 @@ TEST(QelvorStart, MonitorsLinkStartsOneTuner)
     fakes::FakeWebOpener web;
     fakes::FakeEchoService echo;
     fakes::FakeNameService names;
+    fakes::FakeTcpTable tcp;
+    fakes::FakeProtocolStatistics protocols;
+    fakes::FakeNetworkConfiguration configuration;
+    fakes::FakeSocketService sockets;
     frmBandwidth1 window(table, settings, clock);
     window.tmrUpdate.stop();
     window.Timer1.stop();
-    auto *nav = new MainNavigation(window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names});
+    auto *nav = new MainNavigation(window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names,
+                                                                   tcp, protocols, configuration, sockets});
     window.show();
 
     QTest::mouseClick(nav->Label15, Qt::LeftButton);
