@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,9 +51,13 @@ protected:
     }
     ~MainNavigationTest() override
     {
+        // Deleting one window may delete others of the list (its own child windows).
+        QList<QPointer<QWidget>> others;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != window.get())
-                delete w;
+                others << w;
+        for (const QPointer<QWidget> &w : others)
+            delete w.data();
     }
     static void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
 
