@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxext-dev libxtst-dev
   xvfb xauth x11-utils imagemagick
   iproute2 nftables
+  clang libclang-rt-dev
   desktop-file-utils librsvg2-bin libcap2-bin file dpkg-dev util-linux
 )
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 namespace platform::icmp {
@@ -71,7 +72,11 @@ std::int64_t receiveTimeFromControl(QByteArrayView control)
             && data.size() >= qsizetype(sizeof(timespec))) {
             timespec at;
             std::memcpy(&at, data.data(), sizeof at);
-            ns = std::int64_t(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
+            // No kernel sends a time outside these; forged bytes must not overflow the product.
+            constexpr std::int64_t PerSecond = 1'000'000'000;
+            if (at.tv_sec >= 0 && at.tv_sec < std::numeric_limits<std::int64_t>::max() / PerSecond - 1
+                && at.tv_nsec >= 0 && at.tv_nsec < PerSecond)
+                ns = std::int64_t(at.tv_sec) * PerSecond + at.tv_nsec;
         }
     });
     return ns;

@@ -311,7 +311,7 @@ void LinuxEchoService::complete(const icmp::Answer &answer)
     reply.status = answer.status;
     reply.dataSize = answer.dataSize;
     reply.ttl = answer.ttl;
-    // From the send to the kernel's receive time. The two clocks are the real-time one; should it
+    // From the send to the kernel's receive time, both on the real-time clock. Should that clock
     // have been set in between, the result leaves [0, time waited] and the steady clock's time
     // waited stands instead. Microseconds measured, whole milliseconds reported (truncated, so
     // loopback shows 0).

@@ -12,16 +12,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <thread>
 
 namespace platform {
 
 namespace {
-
-// How long one operation waits for another program's write to finish, in milliseconds.
-constexpr int BusyTimeoutMs = 10000;
 
 constexpr int SchemaVersion = 1;
 
@@ -100,15 +99,22 @@ private:
 
 bool execute(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-// A write transaction that takes the write lock at once, so it waits (busy timeout) instead of
-// failing halfway when another program writes. Rolled back unless committed.
+// A write transaction in this program's turn (see WriteTurn), taking SQLite's write lock at once
+// so that it waits (busy timeout) instead of failing halfway should a program that does not take
+// turns write meanwhile. Rolled back unless committed; the turn ends with the transaction.
 class WriteTransaction {
 public:
-    explicit WriteTransaction(sqlite3 *db) : m_db(db), m_open(execute(db, "BEGIN IMMEDIATE")) {}
+    WriteTransaction(sqlite3 *db, WriteTurn &turn, std::chrono::milliseconds wait)
+        : m_db(db), m_turn(turn), m_open(turn.acquire(wait) && execute(db, "BEGIN IMMEDIATE"))
+    {
+        if (!m_open)
+            m_turn.release();
+    }
     ~WriteTransaction()
     {
         if (m_open)
             execute(m_db, "ROLLBACK");
+        m_turn.release();
     }
     WriteTransaction(const WriteTransaction &) = delete;
     WriteTransaction &operator=(const WriteTransaction &) = delete;
@@ -116,13 +122,16 @@ public:
     bool begun() const { return m_open; }
     bool commit()
     {
-        if (m_open && execute(m_db, "COMMIT"))
+        if (m_open && execute(m_db, "COMMIT")) {
             m_open = false;
+            m_turn.release();
+        }
         return m_open == false;
     }
 
 private:
     sqlite3 *m_db;
+    WriteTurn &m_turn;
     bool m_open;
 };
 
@@ -149,7 +158,8 @@ std::optional<QStringList> keyParts(QString path)
 
 } // namespace
 
-SqliteRegistryStore::SqliteRegistryStore(const QString &filePath) : m_filePath(filePath)
+SqliteRegistryStore::SqliteRegistryStore(const QString &filePath, std::chrono::milliseconds busyWait)
+    : m_filePath(filePath), m_busyWait(busyWait)
 {
     m_status = open();
     if (!m_status && m_db) {
@@ -191,23 +201,52 @@ Status SqliteRegistryStore::open()
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return failure(QStringLiteral("Cannot open the registry"));
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
-
-    // The write-ahead log lets readers go on while another program writes.
-    const bool logged = [this] {
-        Statement journal(m_db, "PRAGMA journal_mode = WAL");
-        return journal.step() == SQLITE_ROW && journal.text(0).toLower() == "wal";
-    }();
-    if (!logged)
-        return failure(QStringLiteral("Cannot use a write-ahead log for the registry"));
+    sqlite3_busy_timeout(m_db, int(m_busyWait.count()));
+    m_turn = std::make_unique<WriteTurn>(m_filePath + QStringLiteral("-turn"));
     if (!execute(m_db, "PRAGMA foreign_keys = ON"))
         return failure(QStringLiteral("Cannot set up the registry"));
-    return createSchema();
+
+    // Opening waits for another program's writes as long as a write would: some of SQLite's busy
+    // answers (switching a new file to the log, reading while another program recovers or
+    // checkpoints it) come at once, without its own wait, so they are asked again.
+    const auto deadline = std::chrono::steady_clock::now() + m_busyWait;
+    for (;;) {
+        bool busy = false;
+        Status prepared = prepare(busy);
+        if (prepared || !busy || std::chrono::steady_clock::now() >= deadline)
+            return prepared;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+Status SqliteRegistryStore::prepare(bool &busy)
+{
+    const auto isBusy = [](int code) {
+        code &= 0xff;
+        return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    };
+    // The write-ahead log lets readers go on while another program writes.
+    Statement journal(m_db, "PRAGMA journal_mode = WAL");
+    const int step = journal.step();
+    if (step != SQLITE_ROW || journal.text(0).toLower() != "wal") {
+        // A mode other than the log, without an error, means another connection kept the switch
+        // from happening now.
+        busy = step == SQLITE_ROW || isBusy(step);
+        return Error{RegIoFailed, QStringLiteral("Cannot use a write-ahead log for the registry ") + m_filePath +
+                                      QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db))};
+    }
+    journal.reset();
+    m_schemaFailure = SQLITE_OK;
+    const Status created = createSchema();
+    // Not having had the turn in time counts as busy as well: the error code is then SQLITE_OK.
+    busy = !created && (isBusy(m_schemaFailure) || m_schemaFailure == SQLITE_OK);
+    return created;
 }
 
 Status SqliteRegistryStore::createSchema()
 {
     const auto failure = [this] {
+        m_schemaFailure = sqlite3_errcode(m_db);
         return Error{RegIoFailed, QStringLiteral("Cannot create the registry tables in ") + m_filePath +
                                       QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db))};
     };
@@ -224,7 +263,7 @@ Status SqliteRegistryStore::createSchema()
     if (*current >= SchemaVersion)
         return ok();
 
-    WriteTransaction transaction(m_db);
+    WriteTransaction transaction(m_db, *m_turn, m_busyWait);
     if (!transaction.begun())
         return failure();
     // Another program may have created the tables while this one waited for the lock.
@@ -288,7 +327,7 @@ RegistryCode SqliteRegistryStore::createKey(RegistryRoot root, const QString &pa
     if (const RegistryCode refused = checkKeyPath(root, path, parts); refused != RegSuccess)
         return refused;
 
-    WriteTransaction transaction(m_db);
+    WriteTransaction transaction(m_db, *m_turn, m_busyWait);
     if (!transaction.begun())
         return RegIoFailed;
     Statement insert(m_db, "INSERT INTO keys (root, path) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
@@ -342,7 +381,7 @@ RegistryCode SqliteRegistryStore::setValue(RegistryKey key, const QString &name,
     if (!open)
         return refused;
 
-    WriteTransaction transaction(m_db);
+    WriteTransaction transaction(m_db, *m_turn, m_busyWait);
     if (!transaction.begun())
         return RegIoFailed;
     Statement upsert(m_db, "INSERT INTO key_values (key_id, name, type, data) VALUES (?1, ?2, ?3, ?4) "
@@ -390,7 +429,7 @@ RegistryCode SqliteRegistryStore::deleteValue(RegistryKey key, const QString &na
     if (!open)
         return refused;
 
-    WriteTransaction transaction(m_db);
+    WriteTransaction transaction(m_db, *m_turn, m_busyWait);
     if (!transaction.begun())
         return RegIoFailed;
     Statement remove(m_db, "DELETE FROM key_values WHERE key_id = ?1 AND name = ?2");

@@ -2,7 +2,10 @@
 
 #include "platform/RegistryStore.h"
 #include "platform/Result.h"
+#include "platform/linux/WriteTurn.h"
 
+#include <chrono>
+#include <memory>
 #include <unordered_map>
 
 struct sqlite3;
@@ -10,16 +13,21 @@ struct sqlite3;
 namespace platform {
 
 // The registry in one SQLite file, shared safely by several programs at once (write-ahead log,
-// every write in its own BEGIN IMMEDIATE transaction, a busy timeout). Key paths and value names
+// every write in its own BEGIN IMMEDIATE transaction in the program's turn, see WriteTurn and the
+// FILE-turn lock file, a busy timeout). Key paths and value names
 // compare without regard to ASCII case (letters beyond ASCII compare exactly). Keys are never
 // removed, so an open handle stays valid whatever another program does.
 //
 // One object per thread: the object itself is not guarded against concurrent calls.
 class SqliteRegistryStore final : public RegistryStore {
 public:
+    // The longest an open or a write waits for other programs' writes.
+    static constexpr std::chrono::milliseconds DefaultBusyWait{10000};
+
     // Opens, creating when absent, the database at `filePath` and its folder. When that fails,
     // status() says why and every operation answers RegIoFailed.
-    explicit SqliteRegistryStore(const QString &filePath = defaultPath());
+    explicit SqliteRegistryStore(const QString &filePath = defaultPath(),
+                                 std::chrono::milliseconds busyWait = DefaultBusyWait);
     ~SqliteRegistryStore() override;
     SqliteRegistryStore(const SqliteRegistryStore &) = delete;
     SqliteRegistryStore &operator=(const SqliteRegistryStore &) = delete;
@@ -48,6 +56,8 @@ private:
     };
 
     Status open();
+    // Log mode and tables; busy tells whether another program's lock was the reason of a failure.
+    Status prepare(bool &busy);
     Status createSchema();
     RegistryKey addHandle(qint64 rowId, std::uint32_t access);
     const OpenKey *findHandle(RegistryKey key) const;
@@ -57,7 +67,10 @@ private:
     const OpenKey *handleWith(RegistryKey key, std::uint32_t access, RegistryCode &code) const;
 
     QString m_filePath;
+    std::chrono::milliseconds m_busyWait;
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<WriteTurn> m_turn;
+    int m_schemaFailure = 0;   // SQLite's code when createSchema last failed
     Status m_status{Done{}};
     std::unordered_map<RegistryKey, OpenKey> m_handles;
     RegistryKey m_lastHandle = 0;

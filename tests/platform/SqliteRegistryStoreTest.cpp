@@ -1,13 +1,16 @@
 #include "platform/linux/SqliteRegistryStore.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -392,6 +395,60 @@ TEST(SqliteRegistryStoreProcesses, TwoWritersAtOnceLoseNothing)
             EXPECT_TRUE(right) << "missing or wrong: " << qPrintable(prefix) << i;
         }
     }
+}
+
+// A program opens the store and writes one value, again and again, while another writes without
+// pause. Every open succeeds and every write gets its turn within the wait it is given (a
+// second, where SQLite's own lock alone let it wait for as long as the other kept writing).
+TEST(SqliteRegistryStoreProcesses, OpenAndWriteBesideAWriterThatNeverPauses)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("registry.sqlite3"));
+    const QString go = dir.filePath(QStringLiteral("go"));
+    QFile start(go);
+    ASSERT_TRUE(start.open(QIODevice::WriteOnly));
+    start.close();
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QStringLiteral(BIN_DIR "/registry_writer"), {file, QStringLiteral("flood"), QStringLiteral("100000000"), go});
+    ASSERT_TRUE(writer.waitForStarted()) << qPrintable(writer.errorString());
+    // Until its first values are in.
+    QDeadlineTimer started(10000);
+    bool writing = false;
+    while (!writing && !started.hasExpired()) {
+        SqliteRegistryStore peek(file);
+        RegistryKey key = 0;
+        writing = peek.status().ok()
+                  && peek.openKey(RegistryRoot::LocalMachine, QStringLiteral("Software\\Race\\Shared"), KeyRead, key) == RegSuccess
+                  && readValue(peek, key, QStringLiteral("flood10")).has_value();
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(writing) << "the writer never wrote";
+
+    int openFailures = 0;
+    int writeFailures = 0;
+    for (int i = 0; i < 20; ++i) {
+        SqliteRegistryStore store(file, std::chrono::milliseconds(1000));
+        if (!store.status().ok()) {
+            ++openFailures;
+            ADD_FAILURE() << qPrintable(store.status().error().message);
+            continue;
+        }
+        RegistryKey key = 0;
+        RegistryCode code = store.createKey(RegistryRoot::LocalMachine, QStringLiteral("Software\\Race\\Other"), key);
+        if (code == RegSuccess)
+            code = store.setValue(key, QStringLiteral("n"), RegSz, QByteArray::number(i));
+        if (code != RegSuccess)
+            ++writeFailures;
+        QThread::msleep(20);
+    }
+    const bool stillWriting = writer.state() == QProcess::Running;
+    writer.kill();
+    writer.waitForFinished();
+    EXPECT_TRUE(stillWriting) << "the writer stopped early; the contention was not there throughout";
+    EXPECT_EQ(openFailures, 0);
+    EXPECT_EQ(writeFailures, 0);
 }
 
 } // namespace

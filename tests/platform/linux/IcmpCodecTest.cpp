@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 using namespace platform;
 using namespace platform::icmp;
@@ -306,6 +307,15 @@ TEST(IcmpCodec, KernelReceiveTimeComesFromAncillaryDataOfEveryKind)
     EXPECT_EQ(parseRawPacket(ipPacket(Target, Client, 64, reply), stamped.bytes())->receivedNs, atNs);
     EXPECT_EQ(parseRawPacket(routerError(11, 0, 1, 5), stamped.bytes())->receivedNs, atNs);
     EXPECT_EQ(parseDatagramReply(reply, {}, Target)->receivedNs, 0) << "no time when none was delivered";
+
+    // Forged times that no kernel sends (found by fuzzing: the nanosecond product overflowed).
+    const timespec forged[] = {{std::numeric_limits<time_t>::max(), 0}, {1970326536974592, 0}, {-1, 0},
+                               {1700000000, 1000000000}, {1700000000, -1}};
+    for (const timespec &t : forged) {
+        Control c;
+        c.add(SOL_SOCKET, SCM_TIMESTAMPNS, t);
+        EXPECT_EQ(parseDatagramReply(reply, c.bytes(), Target)->receivedNs, 0) << t.tv_sec << "." << t.tv_nsec;
+    }
 }
 
 // Control lengths that point outside the bytes: the walk stops there, keeps what came before and

@@ -1,5 +1,6 @@
 // libFuzzer entry over the rtnetlink parsers: any bytes must give rows or an error, never a read
-// outside them. Built only with Clang (see CMakeLists.txt); run with the samples as seed corpus:
+// outside them. Built with Clang (see CMakeLists.txt); `make test` runs it briefly with the
+// samples as seed corpus; for a longer run:
 //   rtnetlink_fuzz -max_total_time=60 CORPUS_DIR tests/data/netlink
 
 #include "platform/linux/RtnetlinkParser.h"
