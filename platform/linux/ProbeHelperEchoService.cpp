@@ -28,10 +28,8 @@ ProbeHelperEchoService::~ProbeHelperEchoService()
 {
     disconnect(&m_process, nullptr, this, nullptr);
     if (m_process.state() != QProcess::NotRunning) {
-        // Closing its input ends the helper; a stuck one is killed.
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(1000))
-            m_process.kill();
+        // Nothing of the helper's needs an orderly end, and waiting for its probes would hold us.
+        m_process.kill();
         m_process.waitForFinished(1000);
     }
 }

@@ -29,6 +29,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <signal.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
