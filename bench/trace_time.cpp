@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -80,19 +81,23 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const char *targetText = argc > 1 ? argv[1] : "127.0.0.1";
     const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
+    // "helper": through the probe helper beside this program, as a user without ICMP sockets.
+    const bool throughHelper = argc > 3 && std::strcmp(argv[3], "helper") == 0;
     in_addr a{};
     if (inet_pton(AF_INET, targetText, &a) != 1) {
-        std::fprintf(stderr, "usage: %s DOTTED-ADDRESS [RUNS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DOTTED-ADDRESS [RUNS [helper]]\n", argv[0]);
         return 2;
     }
     const std::uint32_t target = ntohl(a.s_addr);
 
-    platform::LinuxEchoService echo;
+    using Kind = platform::LinuxEchoService::SocketKind;
+    platform::LinuxEchoService echo(throughHelper ? Kind::Helper : Kind::Automatic);
     if (const platform::Status opened = echo.open(); !opened) {
         std::fprintf(stderr, "%s\n", qPrintable(opened.error().message));
         return 1;
     }
-    const char *kind = echo.openKind() == platform::LinuxEchoService::SocketKind::Raw ? "raw" : "datagram";
+    const char *kinds[] = {"none", "datagram", "raw", "probe helper"};
+    const char *kind = kinds[int(echo.openKind())];
 
     StallMeter meter;
     // The meter runs across all runs of a kind, so each gap includes the work between runs.

@@ -251,7 +251,8 @@ TEST_F(InstallLayout, MonitorStartedFromItsDesktopEntryStartsTheTunerBesideIt)
     const QString standIn = tree.path(QStringLiteral("lib/tellurate/qelvor"));
     QFile script(standIn);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\necho \"$0\" > '%1'\n").arg(started).toUtf8());
+    // Written aside and moved, so the test never reads a half-written note.
+    script.write(QStringLiteral("#!/bin/sh\necho \"$0\" > '%1.part' && mv '%1.part' '%1'\n").arg(started).toUtf8());
     script.close();
     ASSERT_TRUE(script.setPermissions(script.permissions() | QFile::ExeOwner | QFile::ExeOther));
 #endif
