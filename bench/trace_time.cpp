@@ -92,10 +92,13 @@ int main(int argc, char **argv)
 
     using Kind = platform::LinuxEchoService::SocketKind;
     platform::LinuxEchoService echo(throughHelper ? Kind::Helper : Kind::Automatic);
+    QElapsedTimer opening;
+    opening.start();
     if (const platform::Status opened = echo.open(); !opened) {
         std::fprintf(stderr, "%s\n", qPrintable(opened.error().message));
         return 1;
     }
+    const double openMs = opening.nsecsElapsed() / 1e6;
     const char *kinds[] = {"none", "datagram", "raw", "probe helper"};
     const char *kind = kinds[int(echo.openKind())];
 
@@ -122,7 +125,7 @@ int main(int argc, char **argv)
     }
     const qint64 pingStallUs = meter.stopUs();
 
-    std::printf("socket: %s, target %s, %d runs each\n", kind, targetText, runs);
+    std::printf("socket: %s (opened in %.2f ms), target %s, %d runs each\n", kind, openMs, targetText, runs);
     std::printf("full trace (%d hops): median %.2f ms, min %.2f ms, max %.2f ms  (target < 100 ms)\n",
                 hops, median(traceMs), *std::min_element(traceMs.begin(), traceMs.end()),
                 *std::max_element(traceMs.begin(), traceMs.end()));
