@@ -122,7 +122,8 @@ void ProbeHelperEchoService::answer(const probe::Answer &parsed)
         reply.dataSize = parsed.reply->size;
         reply.ttl = parsed.reply->ttl;
     } else {
-        reply.status = parsed.word == "probes-exhausted" ? EchoNoResources : EchoBadRequest;
+        const bool tooMany = parsed.word == "probes-exhausted" || parsed.word == "rate-limited";
+        reply.status = tooMany ? EchoNoResources : EchoBadRequest;
     }
     if (waiting.context)
         answerLater(waiting.context, std::move(waiting.done), reply);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -156,6 +157,26 @@ std::optional<Answer> parseAnswer(std::string_view line)
         answer.number = int(*value);
     }
     return answer;
+}
+
+ProbeBudget::ProbeBudget(int capacity, int perSecond, std::int64_t nowUs)
+    : m_capacityMicro(std::int64_t(capacity) * 1'000'000), m_perSecond(perSecond), m_levelMicro(m_capacityMicro),
+      m_lastUs(nowUs)
+{
+}
+
+bool ProbeBudget::take(std::int64_t nowUs)
+{
+    // Whole elapsed microseconds times the rate: millionths of a probe, exact in integers.
+    if (nowUs > m_lastUs) {
+        const std::int64_t elapsed = std::min<std::int64_t>(nowUs - m_lastUs, 3'600'000'000);
+        m_levelMicro = std::min(m_capacityMicro, m_levelMicro + elapsed * m_perSecond);
+        m_lastUs = nowUs;
+    }
+    if (m_levelMicro < 1'000'000)
+        return false;
+    m_levelMicro -= 1'000'000;
+    return true;
 }
 
 void LineSplitter::append(std::string_view bytes) { m_buffer.append(bytes); }

@@ -17,6 +17,7 @@
 //                                           the line had no readable token)
 //             TOKEN unknown-command
 //             TOKEN probes-exhausted        too many probes waiting
+//             TOKEN rate-limited            probes asked for faster than the helper sends them
 // Fields are separated by one space; numbers are plain decimal digits. The echo data of a probe
 // is `size` spaces: no bytes of the caller's choice cross into the privileged process.
 namespace platform::probe {
@@ -27,6 +28,9 @@ constexpr int MaxTtl = 255;
 constexpr int MaxSize = 65500;                  // echo data bytes
 constexpr int MaxTimeoutMs = 60'000;
 constexpr int MaxWaitingProbes = 1024;
+// Probes sent per second in the long run, after a burst of up to MaxWaitingProbes: what a normal
+// user's ping may send (one every 2 ms), so the helper is no flood tool.
+constexpr int ProbesPerSecond = 500;
 
 struct Request {
     std::uint32_t token = 0;        // 1..MaxToken
@@ -67,6 +71,21 @@ struct Answer {
     int number = 0;
 };
 std::optional<Answer> parseAnswer(std::string_view line);
+
+// A token bucket: `capacity` probes at once, refilled at `perSecond`. Times are microseconds on a
+// monotonic clock.
+class ProbeBudget {
+public:
+    ProbeBudget(int capacity, int perSecond, std::int64_t nowUs);
+    // True (and one probe spent) when a probe may go out now.
+    bool take(std::int64_t nowUs);
+
+private:
+    std::int64_t m_capacityMicro;   // in millionths of a probe
+    std::int64_t m_perSecond;
+    std::int64_t m_levelMicro;
+    std::int64_t m_lastUs;
+};
 
 // Splits a byte stream into lines. A line longer than MaxLineBytes is dropped whole, up to its
 // newline, and reported once as overlong, so a flood without newlines cannot grow memory.

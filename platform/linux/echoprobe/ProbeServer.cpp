@@ -9,7 +9,8 @@
 namespace probe = platform::probe;
 
 ProbeServer::ProbeServer(platform::EchoService &echo, int input, int output, QObject *parent)
-    : QObject(parent), m_echo(echo), m_output(output), m_input(input, QSocketNotifier::Read)
+    : QObject(parent), m_echo(echo), m_output(output), m_input(input, QSocketNotifier::Read),
+      m_budget(probe::MaxWaitingProbes, probe::ProbesPerSecond, m_clock.nowMicroseconds())
 {
     connect(&m_input, &QSocketNotifier::activated, this, &ProbeServer::readInput);
 }
@@ -50,6 +51,10 @@ void ProbeServer::handleLine(std::string_view line)
     }
     if (m_waiting.size() >= size_t(probe::MaxWaitingProbes)) {
         write(probe::formatRefusal(request.token, "probes-exhausted"));
+        return;
+    }
+    if (!m_budget.take(m_clock.nowMicroseconds())) {
+        write(probe::formatRefusal(request.token, "rate-limited"));
         return;
     }
     m_waiting.insert(request.token);

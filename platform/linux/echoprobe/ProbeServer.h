@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxEchoService.h"
 #include "platform/linux/ProbeProtocol.h"
+#include "platform/linux/SteadyClock.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -12,7 +13,8 @@
 
 // The helper's side of the probe protocol: reads request lines from one descriptor, sends the
 // probes through its echo service and writes one answer line per request to another. Anything
-// malformed or out of range is refused with a line of its own and sends nothing. When the input
+// malformed or out of range is refused with a line of its own and sends nothing, and so is a
+// probe beyond the waiting limit or the rate (ProbeBudget). When the input
 // closes, it ends the event loop as soon as every probe is answered.
 class ProbeServer : public QObject {
     Q_OBJECT
@@ -31,6 +33,8 @@ private:
     int m_output;
     QSocketNotifier m_input;
     platform::probe::LineSplitter m_lines;
+    platform::SteadyClock m_clock;
+    platform::probe::ProbeBudget m_budget;
     std::set<std::uint32_t> m_waiting;   // tokens of probes sent and not yet answered
     bool m_inputClosed = false;
 };

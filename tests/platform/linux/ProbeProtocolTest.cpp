@@ -122,3 +122,22 @@ TEST(ProbeProtocol, SplitterDropsOverlongLinesWholeAndKeepsTheNext)
     EXPECT_EQ(lines.next(line), probe::LineSplitter::Next::Overlong);
     EXPECT_EQ(lines.next(line), probe::LineSplitter::Next::None);
 }
+
+TEST(ProbeProtocol, BudgetAllowsABurstThenTheRateAndNeverMoreThanItHolds)
+{
+    // Three at once, then two a second (one every 500 ms).
+    probe::ProbeBudget budget(3, 2, 1'000'000);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(budget.take(1'000'000)) << i;
+    EXPECT_FALSE(budget.take(1'000'000));
+    EXPECT_FALSE(budget.take(1'499'999));
+    EXPECT_TRUE(budget.take(1'500'000));
+    EXPECT_FALSE(budget.take(1'500'000));
+    // A clock that goes back gives nothing.
+    EXPECT_FALSE(budget.take(0));
+    // A long quiet spell refills up to the burst, not beyond it.
+    const std::int64_t later = 1'500'000 + 3'600'000'000LL * 5;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(budget.take(later)) << i;
+    EXPECT_FALSE(budget.take(later));
+}
