@@ -1,8 +1,11 @@
 # The two everyday commands; both set up the machine first (Debian packages, as root).
-BUILD ?= build
-JOBS  ?= $(shell nproc)
+BUILD  ?= build
+JOBS   ?= $(shell nproc)
+# Where make install puts the suite; DESTDIR (from the environment or the command line) stages it
+# under another root, as packagers do.
+PREFIX ?= /usr/local
 
-.PHONY: run test build setup bench clean
+.PHONY: run test build setup bench clean install uninstall package
 
 setup:
 	@bash scripts/setup.sh
@@ -19,6 +22,16 @@ test: build
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/installed-files.txt -P packaging/Uninstall.cmake
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -6,10 +6,11 @@ build=${1:-build}
 bench=trace_time
 program="$build/bin/trace_time_bench"
 source "$(dirname "$0")/topology.inc.sh"
-for kind in datagram raw; do
-  # The client namespace allows datagram ICMP sockets; refusing them there measures the raw path.
+for kind in datagram raw helper; do
+  # The client namespace allows datagram ICMP sockets; refusing them there measures the raw path,
+  # and the probe helper's (its pipes and process) is measured on top of the raw one.
   if [ "$kind" = raw ]; then
     ip netns exec "$name-cli" sh -c 'echo "1 0" > /proc/sys/net/ipv4/ping_group_range'
   fi
-  ip netns exec "$name-cli" "$program" 198.18.3.2 20
+  ip netns exec "$name-cli" "$program" 198.18.3.2 20 $([ "$kind" = helper ] && echo helper)
 done

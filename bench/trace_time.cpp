@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -80,19 +81,26 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const char *targetText = argc > 1 ? argv[1] : "127.0.0.1";
     const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
+    // "helper": through the probe helper beside this program, as a user without ICMP sockets.
+    const bool throughHelper = argc > 3 && std::strcmp(argv[3], "helper") == 0;
     in_addr a{};
     if (inet_pton(AF_INET, targetText, &a) != 1) {
-        std::fprintf(stderr, "usage: %s DOTTED-ADDRESS [RUNS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DOTTED-ADDRESS [RUNS [helper]]\n", argv[0]);
         return 2;
     }
     const std::uint32_t target = ntohl(a.s_addr);
 
-    platform::LinuxEchoService echo;
+    using Kind = platform::LinuxEchoService::SocketKind;
+    platform::LinuxEchoService echo(throughHelper ? Kind::Helper : Kind::Automatic);
+    QElapsedTimer opening;
+    opening.start();
     if (const platform::Status opened = echo.open(); !opened) {
         std::fprintf(stderr, "%s\n", qPrintable(opened.error().message));
         return 1;
     }
-    const char *kind = echo.openKind() == platform::LinuxEchoService::SocketKind::Raw ? "raw" : "datagram";
+    const double openMs = opening.nsecsElapsed() / 1e6;
+    const char *kinds[] = {"none", "datagram", "raw", "probe helper"};
+    const char *kind = kinds[int(echo.openKind())];
 
     StallMeter meter;
     // The meter runs across all runs of a kind, so each gap includes the work between runs.
@@ -117,7 +125,7 @@ int main(int argc, char **argv)
     }
     const qint64 pingStallUs = meter.stopUs();
 
-    std::printf("socket: %s, target %s, %d runs each\n", kind, targetText, runs);
+    std::printf("socket: %s (opened in %.2f ms), target %s, %d runs each\n", kind, openMs, targetText, runs);
     std::printf("full trace (%d hops): median %.2f ms, min %.2f ms, max %.2f ms  (target < 100 ms)\n",
                 hops, median(traceMs), *std::min_element(traceMs.begin(), traceMs.end()),
                 *std::max_element(traceMs.begin(), traceMs.end()));

@@ -14,6 +14,7 @@ packages=(
   twm x11-xserver-utils  # fade tests: a reparenting window manager, xrandr
   clang libclang-rt-dev
   fonts-liberation2
+  desktop-file-utils librsvg2-bin libcap2-bin file dpkg-dev util-linux
 )
 
 missing=()

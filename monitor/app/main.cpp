@@ -15,6 +15,7 @@
 #include "platform/linux/SteadyClock.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -32,6 +33,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tellurate"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(APP_VERSION_MAJOR).arg(APP_VERSION_MINOR).arg(APP_VERSION_PATCH));
     core::setProgramTitle(QStringLiteral("Tellurate"));
+    // The installed desktop entry and icon (packaging/): desktops match windows to the entry by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tellurate"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tellurate")));
 
     platform::NetlinkInterfaceTable interfaces;
     platform::QtSettingsStore settings;

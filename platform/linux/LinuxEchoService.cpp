@@ -1,5 +1,8 @@
 #include "platform/linux/LinuxEchoService.h"
 
+#include "platform/ProgramFolder.h"
+#include "platform/linux/ProbeHelperEchoService.h"
+
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 
@@ -51,9 +54,11 @@ std::uint16_t nextRawIdentifier()
 
 } // namespace
 
-LinuxEchoService::LinuxEchoService(SocketKind kind, QObject *parent)
-    : QObject(parent), m_wanted(kind), m_deadline(this)
+LinuxEchoService::LinuxEchoService(SocketKind kind, QObject *parent, QString helperProgram)
+    : QObject(parent), m_wanted(kind), m_helperProgram(std::move(helperProgram)), m_deadline(this)
 {
+    if (m_helperProgram.isEmpty())
+        m_helperProgram = companionPath(QStringLiteral("echoprobe"));
     m_deadline.setSingleShot(true);
     m_deadline.setTimerType(Qt::PreciseTimer);
     connect(&m_deadline, &QTimer::timeout, this, &LinuxEchoService::expire);
@@ -66,54 +71,96 @@ LinuxEchoService::~LinuxEchoService()
         ::close(m_fd);
 }
 
-Error LinuxEchoService::openFailure(int datagramErrno, int rawErrno)
+Error LinuxEchoService::openFailure(int datagramErrno, int rawErrno, const QString &helperProgram, const Error &helper)
 {
     QStringList reasons;
     if (datagramErrno)
         reasons << QStringLiteral("unprivileged ICMP sockets are refused (%1)").arg(errnoText(datagramErrno));
     if (rawErrno)
         reasons << QStringLiteral("raw sockets are refused (%1)").arg(errnoText(rawErrno));
+    if (!helper.message.isEmpty())
+        reasons << helper.message;
+    // A missing helper comes back with an install; one that is there lacks its capability.
+    const QString helperFix =
+        helper.code == ENOENT
+            ? QStringLiteral("install the suite as root (sudo make install, or its Debian package), which "
+                             "puts the probe helper %1 in place with the cap_net_raw capability")
+                  .arg(helperProgram)
+            : QStringLiteral("give the probe helper its capability: sudo setcap cap_net_raw+ep %1").arg(helperProgram);
     return Error{EchoGeneralFailure,
-                 QStringLiteral("Cannot send ICMP echo requests: %1. Allow your group in the "
-                                "net.ipv4.ping_group_range setting (for example sysctl -w "
-                                "net.ipv4.ping_group_range=\"0 2147483647\"), or run the program "
-                                "with the CAP_NET_RAW capability.")
-                     .arg(reasons.join(QStringLiteral("; ")))};
+                 QStringLiteral("Cannot send ICMP echo requests: %1. To fix it, %2; or allow your group "
+                                "unprivileged ICMP sockets: sudo sysctl -w net.ipv4.ping_group_range=\"0 "
+                                "2147483647\".")
+                     .arg(reasons.join(QStringLiteral("; ")), helperFix)};
+}
+
+int LinuxEchoService::openRawSocket()
+{
+    const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    return fd >= 0 ? fd : -errno;
+}
+
+Status LinuxEchoService::adoptRaw(int fd)
+{
+    if (m_fd >= 0 || m_helper)
+        return Error{EBUSY, QStringLiteral("the echo service already has its socket")};
+    attach(fd, SocketKind::Raw);
+    return ok();
 }
 
 Status LinuxEchoService::open()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 || m_helper)
         return ok();
+    const auto tries = [this](SocketKind kind) { return m_wanted == kind || m_wanted == SocketKind::Automatic; };
     int datagramErrno = 0;
     int rawErrno = 0;
-    if (m_wanted != SocketKind::Raw) {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (m_fd >= 0) {
-            m_openKind = SocketKind::Datagram;
-            // Router errors are queued for us to read; the TTL of each reply comes along.
-            setInt(m_fd, SOL_IP, IP_RECVERR, 1);
-            setInt(m_fd, SOL_IP, IP_RECVTTL, 1);
-        } else {
-            datagramErrno = errno;
+    if (tries(SocketKind::Datagram)) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (fd >= 0) {
+            attach(fd, SocketKind::Datagram);
+            return ok();
         }
+        datagramErrno = errno;
     }
-    if (m_fd < 0 && m_wanted != SocketKind::Datagram) {
-        m_fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (m_fd >= 0) {
-            m_openKind = SocketKind::Raw;
-            m_identifier = nextRawIdentifier();
-            // A raw socket sees every ICMP message of the host; keep only what can answer an echo.
-            icmp_filter filter{};
-            filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH) | (1U << ICMP_SOURCE_QUENCH)
-                            | (1U << ICMP_TIME_EXCEEDED) | (1U << ICMP_PARAMETERPROB));
-            ::setsockopt(m_fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-        } else {
-            rawErrno = errno;
+    if (tries(SocketKind::Raw)) {
+        const int fd = openRawSocket();
+        if (fd >= 0) {
+            attach(fd, SocketKind::Raw);
+            return ok();
         }
+        rawErrno = -fd;
     }
-    if (m_fd < 0)
-        return openFailure(datagramErrno, rawErrno);
+    Error helperError;
+    if (tries(SocketKind::Helper)) {
+        auto helper = std::make_unique<ProbeHelperEchoService>(m_helperProgram);
+        const Status started = helper->start();
+        if (started) {
+            m_helper = std::move(helper);
+            m_openKind = SocketKind::Helper;
+            return ok();
+        }
+        helperError = started.error();
+    }
+    return openFailure(datagramErrno, rawErrno, m_helperProgram, helperError);
+}
+
+void LinuxEchoService::attach(int fd, SocketKind kind)
+{
+    m_fd = fd;
+    m_openKind = kind;
+    if (kind == SocketKind::Datagram) {
+        // Router errors are queued for us to read; the TTL of each reply comes along.
+        setInt(m_fd, SOL_IP, IP_RECVERR, 1);
+        setInt(m_fd, SOL_IP, IP_RECVTTL, 1);
+    } else {
+        m_identifier = nextRawIdentifier();
+        // A raw socket sees every ICMP message of the host; keep only what can answer an echo.
+        icmp_filter filter{};
+        filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH) | (1U << ICMP_SOURCE_QUENCH)
+                        | (1U << ICMP_TIME_EXCEEDED) | (1U << ICMP_PARAMETERPROB));
+        ::setsockopt(m_fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+    }
 
     // No DF bit, as the echo options ask (flags 0): large echoes are fragmented, not refused.
     setInt(m_fd, SOL_IP, IP_MTU_DISCOVER, IP_PMTUDISC_DONT);
@@ -126,13 +173,14 @@ Status LinuxEchoService::open()
     m_buffer.resize(ReceiveBufferSize);
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &LinuxEchoService::readAll);
-    return ok();
 }
 
 Status LinuxEchoService::send(const EchoRequest &request, QObject *context, Callback done)
 {
     if (Status opened = open(); !opened)
         return opened;
+    if (m_helper)
+        return m_helper->send(request, context, std::move(done));
     if (!context)
         context = this;
 

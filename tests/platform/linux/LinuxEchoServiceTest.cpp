@@ -66,7 +66,12 @@ std::vector<EchoReply> sendAll(platform::EchoService &service, const std::vector
 
 std::string kindName(const testing::TestParamInfo<Kind> &info)
 {
-    return info.param == Kind::Datagram ? "Datagram" : "Raw";
+    switch (info.param) {
+    case Kind::Datagram: return "Datagram";
+    case Kind::Raw: return "Raw";
+    case Kind::Helper: return "Helper";   // the probe helper beside the test, over its pipes
+    default: return "Automatic";
+    }
 }
 
 // Each socket kind, opened in a namespace of the test's own with only a loopback.
@@ -284,16 +289,28 @@ TEST_P(EchoOnLoopback, AnswersThatNameAnotherDestinationAreNotOurs)
     EXPECT_EQ(replies[0].address, testing_support::ip("127.0.0.3"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EchoOnLoopback, testing::Values(Kind::Datagram, Kind::Raw), kindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, EchoOnLoopback, testing::Values(Kind::Datagram, Kind::Raw, Kind::Helper), kindName);
 
-TEST(LinuxEchoServiceOpen, MessageNamesBothFixes)
+TEST(LinuxEchoServiceOpen, MessageSaysWhatFailedAndNamesTheFixForTheHelper)
 {
-    const platform::Error e = LinuxEchoService::openFailure(EACCES, EPERM);
-    EXPECT_EQ(e.code, platform::EchoGeneralFailure);
-    EXPECT_TRUE(e.message.contains("net.ipv4.ping_group_range"));
-    EXPECT_TRUE(e.message.contains("CAP_NET_RAW"));
-    EXPECT_TRUE(e.message.contains(QString::fromLocal8Bit(strerror(EACCES))));
-    EXPECT_TRUE(e.message.contains(QString::fromLocal8Bit(strerror(EPERM))));
+    struct Case {
+        platform::Error helper;
+        const char *fix;
+    };
+    const Case cases[] = {
+        {{ENOENT, "the probe helper /opt/t/echoprobe is missing"}, "sudo make install"},
+        {{EPERM, "the probe helper /opt/t/echoprobe could not open its raw socket (Operation not permitted)"},
+         "sudo setcap cap_net_raw+ep /opt/t/echoprobe"},
+    };
+    for (const Case &c : cases) {
+        const platform::Error e = LinuxEchoService::openFailure(EACCES, EPERM, "/opt/t/echoprobe", c.helper);
+        EXPECT_EQ(e.code, platform::EchoGeneralFailure);
+        EXPECT_TRUE(e.message.contains(c.helper.message)) << e.message.toStdString();
+        EXPECT_TRUE(e.message.contains(c.fix)) << e.message.toStdString();
+        EXPECT_TRUE(e.message.contains("net.ipv4.ping_group_range")) << e.message.toStdString();
+        EXPECT_TRUE(e.message.contains(QString::fromLocal8Bit(strerror(EACCES)))) << e.message.toStdString();
+        EXPECT_TRUE(e.message.contains(QString::fromLocal8Bit(strerror(EPERM)))) << e.message.toStdString();
+    }
 }
 
 TEST(LinuxEchoServiceOpen, RefusedBothKindsGivesTheMessageNotACrash)
@@ -313,7 +330,7 @@ TEST(LinuxEchoServiceOpen, RefusedBothKindsGivesTheMessageNotACrash)
         ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
         data[CAP_NET_RAW / 32].effective &= ~(1U << (CAP_NET_RAW % 32));
         ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
-        LinuxEchoService service;
+        LinuxEchoService service(Kind::Automatic, nullptr, QStringLiteral("/nonexistent/echoprobe"));
         opened = service.open();
         QObject context;
         sendRefused = !service.send(request("127.0.0.1"), &context, [](const EchoReply &) {}).ok();
@@ -321,7 +338,7 @@ TEST(LinuxEchoServiceOpen, RefusedBothKindsGivesTheMessageNotACrash)
     ASSERT_FALSE(opened.ok());
     EXPECT_TRUE(sendRefused);
     EXPECT_TRUE(opened.error().message.contains("net.ipv4.ping_group_range"));
-    EXPECT_TRUE(opened.error().message.contains("CAP_NET_RAW"));
+    EXPECT_TRUE(opened.error().message.contains("/nonexistent/echoprobe is missing"));
 }
 
 // The routed topology: client, r1, r2 (silent for time-exceeded), r3, target. A fresh one per

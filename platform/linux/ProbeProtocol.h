@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The line protocol between the monitor and its privileged probe helper (echoprobe). Pure
+// functions and a line splitter, no I/O, so that every malformed input can be fed in tests.
+//
+//   request:  TOKEN send-probe ip-4 A.B.C.D ttl N size N timeout MS
+//   answers:  0 ready                       the helper holds its raw socket and nothing else
+//             0 raw-socket-refused ERRNO    it could not open one (it then ends)
+//             TOKEN reply ip-4 A.B.C.D status N round-trip-ms N size N ttl N
+//             TOKEN invalid-argument        a malformed or out-of-range request (TOKEN 0 when
+//                                           the line had no readable token)
+//             TOKEN unknown-command
+//             TOKEN probes-exhausted        too many probes waiting
+//             TOKEN rate-limited            probes asked for faster than the helper sends them
+// Fields are separated by one space; numbers are plain decimal digits. The echo data of a probe
+// is `size` spaces: no bytes of the caller's choice cross into the privileged process.
+namespace platform::probe {
+
+constexpr std::size_t MaxLineBytes = 4096;      // of one line, newline excluded
+constexpr std::uint32_t MaxToken = 999'999'999;
+constexpr int MaxTtl = 255;
+constexpr int MaxSize = 65500;                  // echo data bytes
+constexpr int MaxTimeoutMs = 60'000;
+constexpr int MaxWaitingProbes = 1024;
+// Probes sent per second in the long run, after a burst of up to MaxWaitingProbes: what a normal
+// user's ping may send (one every 2 ms), so the helper is no flood tool.
+constexpr int ProbesPerSecond = 500;
+
+struct Request {
+    std::uint32_t token = 0;        // 1..MaxToken
+    std::uint32_t address = 0;      // IPv4, host byte order
+    int ttl = 0;                    // 1..255
+    int size = 0;                   // 0..MaxSize
+    int timeoutMs = 0;              // 1..MaxTimeoutMs
+};
+
+// The outcome of reading one request line: a request, or a refusal to send back.
+struct ParsedRequest {
+    std::uint32_t token = 0;        // 0 when the line has no readable token
+    std::optional<Request> request;
+    std::string_view refusal;       // "invalid-argument" or "unknown-command" when refused
+};
+
+ParsedRequest parseRequest(std::string_view line);
+std::string formatRequest(const Request &request);
+
+struct Reply {
+    std::uint32_t token = 0;
+    std::uint32_t from = 0;         // who answered, host byte order; 0.0.0.0 after a time-out
+    int status = 0;                 // echo status number
+    int roundTripMs = 0;
+    int size = 0;                   // echo data bytes in the reply
+    int ttl = 0;                    // time-to-live of the answering packet
+};
+
+std::string formatReply(const Reply &reply);
+std::string formatRefusal(std::uint32_t token, std::string_view refusal);
+
+// What the helper said, as the monitor reads it: a reply, or a word with its token and an
+// optional number (ready, raw-socket-refused ERRNO, invalid-argument, ...).
+struct Answer {
+    std::uint32_t token = 0;
+    std::optional<Reply> reply;
+    std::string word;
+    int number = 0;
+};
+std::optional<Answer> parseAnswer(std::string_view line);
+
+// A token bucket: `capacity` probes at once, refilled at `perSecond`. Times are microseconds on a
+// monotonic clock.
+class ProbeBudget {
+public:
+    ProbeBudget(int capacity, int perSecond, std::int64_t nowUs);
+    // True (and one probe spent) when a probe may go out now.
+    bool take(std::int64_t nowUs);
+
+private:
+    std::int64_t m_capacityMicro;   // in millionths of a probe
+    std::int64_t m_perSecond;
+    std::int64_t m_levelMicro;
+    std::int64_t m_lastUs;
+};
+
+// Splits a byte stream into lines. A line longer than MaxLineBytes is dropped whole, up to its
+// newline, and reported once as overlong, so a flood without newlines cannot grow memory.
+class LineSplitter {
+public:
+    void append(std::string_view bytes);
+    enum class Next { None, Line, Overlong };
+    // The next complete line (without its newline) into `line`.
+    Next next(std::string &line);
+
+private:
+    std::string m_buffer;
+    std::size_t m_scanned = 0;      // bytes of m_buffer known to hold no newline
+    bool m_discarding = false;      // inside an overlong line: drop up to its newline
+};
+
+} // namespace platform::probe

@@ -1,0 +1,322 @@
+// make install into a temporary DESTDIR: the layout, the desktop entries, the installed monitor
+// finding its companions, and make uninstall removing what was installed.
+#include "tests/install/InstalledTree.h"
+
+#include "monitor/MainNavigation.h"
+#include "monitor/frmBandwidth1.h"
+#include "platform/linux/SqliteRegistryStore.h"
+#include "tests/fakes/FakeEchoService.h"
+#include "tests/fakes/FakeInterfaceTable.h"
+#include "tests/fakes/FakeNameService.h"
+#include "tests/fakes/FakeProgramLauncher.h"
+#include "tests/fakes/FakeSettingsStore.h"
+#include "tests/fakes/FakeWebOpener.h"
+#include "tests/fakes/ManualClock.h"
+#include "tests/support/EventLoop.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+// Xlib after GoogleTest: its None and Bool macros clash with GoogleTest's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <signal.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+using install_test::InstalledTree;
+
+namespace {
+
+// The keys of a desktop entry's [Desktop Entry] group.
+QMap<QString, QString> desktopEntry(const QString &file)
+{
+    QFile f(file);
+    QMap<QString, QString> keys;
+    if (!f.open(QIODevice::ReadOnly))
+        return keys;
+    bool inGroup = false;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inGroup = line == QLatin1String("[Desktop Entry]");
+        else if (inGroup && line.contains(QLatin1Char('=')))
+            keys.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+    }
+    return keys;
+}
+
+QStringList launchers()
+{
+    QStringList names{QStringLiteral("tellurate")};
+#ifdef HAVE_TUNER
+    names << QStringLiteral("qelvor");
+#endif
+    return names;
+}
+
+class InstallLayout : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tree.ok()) << tree.log(); }
+    InstalledTree tree;
+};
+
+} // namespace
+
+TEST_F(InstallLayout, ProgramsAndCompanionsShareOneFolderWithLaunchersOnThePath)
+{
+    QStringList programFolder{QStringLiteral("tellurate"), QStringLiteral("echoprobe")};
+#ifdef HAVE_TUNER
+    programFolder << QStringLiteral("qelvor") << QStringLiteral("interfaz");
+    EXPECT_TRUE(QFileInfo(tree.path(QStringLiteral("lib/tellurate/timer.tmr"))).isFile());
+#endif
+    for (const QString &name : programFolder) {
+        const QFileInfo program(tree.path(QStringLiteral("lib/tellurate/") + name));
+        EXPECT_TRUE(program.isFile() && program.isExecutable()) << name.toStdString();
+    }
+    for (const QString &name : launchers()) {
+        // A relative link, so the tree works wherever DESTDIR or a package puts it.
+        const QFileInfo link(tree.path(QStringLiteral("bin/") + name));
+        ASSERT_TRUE(link.isSymLink()) << name.toStdString();
+        EXPECT_EQ(QFile::symLinkTarget(link.filePath()),
+                  QFileInfo(tree.path(QStringLiteral("lib/tellurate/") + name)).canonicalFilePath());
+        char target[4096] = {};
+        ASSERT_GT(::readlink(QFile::encodeName(link.filePath()).constData(), target, sizeof target - 1), 0);
+        EXPECT_NE(target[0], '/') << target;
+    }
+    EXPECT_TRUE(QFileInfo(tree.path(QStringLiteral("lib/libwanlume.so"))).isFile());
+
+    // Everything lands under the prefix; nothing in anybody's home or elsewhere.
+    QDirIterator all(tree.destdir(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        const QString file = all.next();
+        EXPECT_TRUE(file.startsWith(tree.destdir() + QLatin1String(install_test::kPrefix) + QLatin1Char('/')))
+            << file.toStdString();
+    }
+}
+
+TEST_F(InstallLayout, ProbeHelperGetsItsCapabilityWhenRootInstalls)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file a capability";
+    const QByteArray helper = QFile::encodeName(tree.path(QStringLiteral("lib/tellurate/echoprobe")));
+    EXPECT_GT(::getxattr(helper.constData(), "security.capability", nullptr, 0), 0)
+        << "no file capability on the probe helper";
+    QProcess getcap;
+    getcap.start(QStringLiteral("getcap"), {QString::fromLocal8Bit(helper)});
+    ASSERT_TRUE(getcap.waitForFinished());
+    EXPECT_TRUE(getcap.readAll().contains("cap_net_raw=ep"));
+    // Only the helper has one.
+    const QByteArray monitor = QFile::encodeName(tree.path(QStringLiteral("lib/tellurate/tellurate")));
+    EXPECT_LT(::getxattr(monitor.constData(), "security.capability", nullptr, 0), 0);
+}
+
+TEST_F(InstallLayout, DesktopEntriesValidateAndNameWhatWasInstalled)
+{
+    for (const QString &name : launchers()) {
+        const QString file = tree.path(QStringLiteral("share/applications/%1.desktop").arg(name));
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(QStringLiteral("desktop-file-validate"), {file});
+        ASSERT_TRUE(validate.waitForFinished());
+        EXPECT_EQ(validate.exitCode(), 0) << name.toStdString();
+        EXPECT_EQ(validate.readAll(), QByteArray()) << "no warnings or hints for " << name.toStdString();
+
+        const auto keys = desktopEntry(file);
+        EXPECT_EQ(keys.value(QStringLiteral("Exec")), name);
+        EXPECT_TRUE(QFileInfo(tree.path(QStringLiteral("bin/") + keys.value(QStringLiteral("Exec")))).isExecutable());
+        const QString icon = keys.value(QStringLiteral("Icon"));
+        EXPECT_TRUE(QFileInfo(tree.path(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(icon))).isFile());
+        for (int size : {16, 32, 48, 64, 128, 256}) {
+            const QImage png(tree.path(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(icon)));
+            EXPECT_EQ(png.size(), QSize(size, size)) << "icon " << size;
+        }
+    }
+}
+
+TEST_F(InstallLayout, UninstallRemovesWhatWasInstalledAndTheProgramFolder)
+{
+    QProcess uninstall;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DESTDIR"), tree.destdir());
+    uninstall.setProcessEnvironment(env);
+    uninstall.setProcessChannelMode(QProcess::MergedChannels);
+    uninstall.start(QStringLiteral("cmake"), {QStringLiteral("-DMANIFEST=") + InstalledTree::manifest(),
+                                              QStringLiteral("-P"), QStringLiteral(SOURCE_DIR "/packaging/Uninstall.cmake")});
+    ASSERT_TRUE(uninstall.waitForFinished(30000));
+    ASSERT_EQ(uninstall.exitCode(), 0) << uninstall.readAll().toStdString();
+    QDirIterator left(tree.destdir(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tree.path(QStringLiteral("lib/tellurate"))));
+    EXPECT_TRUE(QFileInfo(tree.path(QStringLiteral("bin"))).isDir()) << "shared folders stay";
+}
+
+namespace {
+
+// Top-level windows of the display whose _NET_WM_NAME passes `wanted`.
+std::vector<Window> windowsNamed(Display *display, const std::function<bool(const QString &)> &wanted)
+{
+    std::vector<Window> found;
+    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n))
+        return found;
+    for (unsigned int i = 0; i < n; ++i) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, children[i], netWmName, 0, 4096, False, utf8, &type, &format, &count,
+                               &after, &data) == Success && data) {
+            if (wanted(QString::fromUtf8(reinterpret_cast<const char *>(data), int(count))))
+                found.push_back(children[i]);
+            XFree(data);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+#ifdef HAVE_TUNER
+std::optional<long> windowPid(Display *display, Window window)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    std::optional<long> pid;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success && data && count == 1)
+        pid = *reinterpret_cast<long *>(data);
+    if (data)
+        XFree(data);
+    return pid;
+}
+#endif
+
+// Where the "Swiftane" link sits inside the main window: the same window built here, on the
+// same display and fonts, lays it out the same way (the window has a fixed size).
+QPoint swiftaneLinkCentre()
+{
+    fakes::FakeInterfaceTable table;
+    table.setRows({fakes::makeRow(1, "lo", 0, 0, platform::IfTypeLoopback)});
+    fakes::FakeSettingsStore settings;
+    fakes::ManualClock clock;
+    QTemporaryDir dir;
+    platform::SqliteRegistryStore registry{dir.filePath(QStringLiteral("registry.sqlite3"))};
+    fakes::FakeProgramLauncher launcher;
+    fakes::FakeWebOpener web;
+    fakes::FakeEchoService echo;
+    fakes::FakeNameService names;
+    frmBandwidth1 window(table, settings, clock);
+    new MainNavigation(window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names});
+    window.show();
+    testing_support::waitUntil([&] { return window.isVisible(); }, 2000);
+    auto *link = window.findChild<QLabel *>(QStringLiteral("Label15"));
+    return link ? link->mapTo(&window, link->rect().center()) : QPoint(-1, -1);
+}
+
+} // namespace
+
+TEST_F(InstallLayout, MonitorStartedFromItsDesktopEntryStartsTheTunerBesideIt)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (the test command runs it under xvfb-run)";
+    const QPoint linkCentre = swiftaneLinkCentre();
+    ASSERT_GE(linkCentre.x(), 0);
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString started = home.filePath(QStringLiteral("tuner-started"));
+#ifndef HAVE_TUNER
+    // Until the tuner is built, a stand-in in the program folder notes how it was started.
+    const QString standIn = tree.path(QStringLiteral("lib/tellurate/qelvor"));
+    QFile script(standIn);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    // Written aside and moved, so the test never reads a half-written note.
+    script.write(QStringLiteral("#!/bin/sh\necho \"$0\" > '%1.part' && mv '%1.part' '%1'\n").arg(started).toUtf8());
+    script.close();
+    ASSERT_TRUE(script.setPermissions(script.permissions() | QFile::ExeOwner | QFile::ExeOther));
+#endif
+
+    // As a desktop starts it: the entry's Exec looked up on a PATH holding the install's bin.
+    const QString exec = desktopEntry(tree.path(QStringLiteral("share/applications/tellurate.desktop")))
+                             .value(QStringLiteral("Exec"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("PATH"), tree.path(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("TELLURATE_REGISTRY"), home.filePath(QStringLiteral("registry.sqlite3")));
+    QProcess monitor;
+    monitor.setProcessEnvironment(env);
+    monitor.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec ") + exec});
+    ASSERT_TRUE(monitor.waitForStarted(5000));
+
+    std::vector<Window> main;
+    for (int i = 0; i < 300 && main.empty(); ++i) {
+        main = windowsNamed(display, [](const QString &t) { return t.startsWith(QStringLiteral("Top download speed: ")); });
+        if (main.empty())
+            QThread::msleep(50);
+    }
+    bool tunerStarted = false;
+    QString how;
+    if (!main.empty()) {
+        QThread::msleep(300);   // let it finish its first paint
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display, main.front(), DefaultRootWindow(display), linkCentre.x(), linkCentre.y(), &x,
+                              &y, &child);
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+#ifdef HAVE_TUNER
+        std::vector<Window> tuner;
+        for (int i = 0; i < 200 && tuner.empty(); ++i) {
+            tuner = windowsNamed(display, [](const QString &t) { return t == QStringLiteral("Swiftane"); });
+            if (tuner.empty())
+                QThread::msleep(50);
+        }
+        tunerStarted = !tuner.empty();
+        if (tunerStarted) {
+            const std::optional<long> pid = windowPid(display, tuner.front());
+            how = pid ? QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(*pid)) : QString();
+            if (pid)
+                ::kill(pid_t(*pid), SIGTERM);
+        }
+        const QString expected = QFileInfo(tree.path(QStringLiteral("lib/tellurate/qelvor"))).canonicalFilePath();
+#else
+        tunerStarted = testing_support::waitUntil([&] { return QFileInfo::exists(started); }, 10000);
+        QFile note(started);
+        if (note.open(QIODevice::ReadOnly))
+            how = QString::fromUtf8(note.readAll()).trimmed();
+        const QString expected = standIn;
+#endif
+        EXPECT_EQ(how, expected) << "the tuner must be the one beside the installed monitor";
+    }
+    XCloseDisplay(display);
+    monitor.kill();
+    monitor.waitForFinished(5000);
+    ASSERT_FALSE(main.empty()) << "the installed monitor showed no main window";
+    EXPECT_TRUE(tunerStarted) << "clicking Swiftane started no tuner";
+}
