@@ -56,11 +56,16 @@ InterfaceIdList InterfaceIdList::parse(QByteArrayView text)
     return InterfaceIdList(entries);
 }
 
-InterfaceIdList InterfaceIdList::load(const QString &folder, int waitMs)
+InterfaceIdList InterfaceIdList::load(const QString &folder, const QString &outputFolder, int waitMs)
 {
     const QDir dir(folder);
     QProcess lister;
     lister.setProgram(dir.filePath(kListerProgram));
+    const bool elsewhere = !outputFolder.isEmpty() && QDir(outputFolder) != dir;
+    if (elsewhere) {
+        QDir().mkpath(outputFolder);
+        lister.setArguments({outputFolder});
+    }
     lister.setStandardOutputFile(QProcess::nullDevice());
     lister.setStandardErrorFile(QProcess::nullDevice());
     lister.start();
@@ -69,7 +74,7 @@ InterfaceIdList InterfaceIdList::load(const QString &folder, int waitMs)
         lister.waitForFinished(waitMs);
     }
 
-    QFile file(dir.filePath(kListerOutput));
+    QFile file(QDir(elsewhere ? outputFolder : folder).filePath(kListerOutput));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return parse(file.readAll());

@@ -25,8 +25,9 @@ public:
 
     // Runs the lister in `folder` and waits up to `waitMs` for it, then reads its file; a lister
     // that cannot start or a file that cannot be read leave what there is (an empty list without a
-    // file). A lister that does not finish in time is stopped.
-    static InterfaceIdList load(const QString &folder, int waitMs = kListerWaitMs);
+    // file). A lister that does not finish in time is stopped. The file is written to and read from
+    // `outputFolder` when one is given (the lister gets it as its argument), else beside the lister.
+    static InterfaceIdList load(const QString &folder, const QString &outputFolder = {}, int waitMs = kListerWaitMs);
 
     int count() const { return int(m_entries.size()); }
     const QStringList &entries() const { return m_entries; }

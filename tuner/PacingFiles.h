@@ -27,8 +27,11 @@ public:
     // The same with timer.bak; its failures do not matter to the run.
     void copyTimerBak() const;
 
-private:
+    // The program folder when it is writable, else the cache folder: where the tuner's transient
+    // files go (the run's copies, the interface lister's file).
     QString transientFolder() const;
+
+private:
     bool copyAndDelete(const QString &target) const;
 
     QString m_programFolder;

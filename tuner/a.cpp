@@ -242,7 +242,7 @@ clsRegistry &a::registry()
     return *m_registry;
 }
 
-void a::prcInterfaces() { m_ids = InterfaceIdList::load(m_services.programFolder); }
+void a::prcInterfaces() { m_ids = InterfaceIdList::load(m_services.programFolder, m_files.transientFolder()); }
 
 void a::prcValores() { m_pages->load(registry(), m_ids.ids()); }
 

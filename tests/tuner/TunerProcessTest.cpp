@@ -75,4 +75,17 @@ TEST(InterfaceLister, WritesTheMachinesInterfacesBetweenAFirstAndALastItem)
         EXPECT_TRUE(onMachine.contains(id)) << id.toStdString();
 }
 
+TEST(InterfaceLister, WritesToTheFolderTheTunerNamesWhenItsOwnIsReadOnly)
+{
+    // An installed tuner's folder is read-only to its users: the file goes to their cache instead.
+    QTemporaryDir folder, cache;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BIN_DIR "/interfaz"), folder.filePath(QStringLiteral("interfaz"))));
+    const QString output = QDir(cache.path()).filePath(QStringLiteral("qelvor"));
+
+    const tuner::InterfaceIdList list = tuner::InterfaceIdList::load(folder.path(), output);
+    EXPECT_TRUE(list.ids().contains(QStringLiteral("lo")));
+    EXPECT_TRUE(QFile::exists(QDir(output).filePath(QStringLiteral("interfaz.txt"))));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("interfaz.txt")))) << "nothing beside the program";
+}
+
 } // namespace

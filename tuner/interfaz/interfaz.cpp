@@ -29,9 +29,11 @@ bool usable(const char *name) { return std::strpbrk(name, "\"\\") == nullptr; }
 
 } // namespace
 
-int main()
+// With no argument the file goes beside the program; the tuner names another folder (the user's
+// cache) when the program folder is read-only, as it is once installed.
+int main(int argc, char **argv)
 {
-    const std::string folder = programFolder();
+    const std::string folder = argc > 1 ? std::string(argv[1]) : programFolder();
     const std::string target = folder + "/interfaz.txt";
     // Written aside and renamed into place, so a reader never sees half a file.
     const std::string temporary = target + ".tmp." + std::to_string(getpid());
