@@ -5,13 +5,7 @@
 #include "monitor/MainNavigation.h"
 #include "monitor/frmBandwidth1.h"
 #include "platform/linux/SqliteRegistryStore.h"
-#include "tests/fakes/FakeEchoService.h"
-#include "tests/fakes/FakeInterfaceTable.h"
-#include "tests/fakes/FakeNameService.h"
-#include "tests/fakes/FakeProgramLauncher.h"
-#include "tests/fakes/FakeSettingsStore.h"
-#include "tests/fakes/FakeWebOpener.h"
-#include "tests/fakes/ManualClock.h"
+#include "tests/monitor/MonitorFakes.h"
 #include "tests/support/EventLoop.h"
 
 #include <QDirIterator>
@@ -214,18 +208,12 @@ std::optional<long> windowPid(Display *display, Window window)
 // same display and fonts, lays it out the same way (the window has a fixed size).
 QPoint swiftaneLinkCentre()
 {
-    fakes::FakeInterfaceTable table;
-    table.setRows({fakes::makeRow(1, "lo", 0, 0, platform::IfTypeLoopback)});
-    fakes::FakeSettingsStore settings;
-    fakes::ManualClock clock;
+    fakes::MonitorFakes stubs;
+    stubs.table.setRows({fakes::makeRow(1, "lo", 0, 0, platform::IfTypeLoopback)});
     QTemporaryDir dir;
     platform::SqliteRegistryStore registry{dir.filePath(QStringLiteral("registry.sqlite3"))};
-    fakes::FakeProgramLauncher launcher;
-    fakes::FakeWebOpener web;
-    fakes::FakeEchoService echo;
-    fakes::FakeNameService names;
-    frmBandwidth1 window(table, settings, clock);
-    new MainNavigation(window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names});
+    frmBandwidth1 window(stubs.table, stubs.settings, stubs.clock);
+    new MainNavigation(window, stubs.services(registry));
     window.show();
     testing_support::waitUntil([&] { return window.isVisible(); }, 2000);
     auto *link = window.findChild<QLabel *>(QStringLiteral("Label15"));

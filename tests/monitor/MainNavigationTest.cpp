@@ -4,17 +4,7 @@
 #include "monitor/frmBandwidth1.h"
 #include "monitor/info/FrmNetstat.h"
 #include "platform/linux/SqliteRegistryStore.h"
-#include "tests/fakes/FakeEchoService.h"
-#include "tests/fakes/FakeInterfaceTable.h"
-#include "tests/fakes/FakeNameService.h"
-#include "tests/fakes/FakeNetworkConfiguration.h"
-#include "tests/fakes/FakeSocketService.h"
-#include "tests/fakes/FakeProgramLauncher.h"
-#include "tests/fakes/FakeProtocolStatistics.h"
-#include "tests/fakes/FakeSettingsStore.h"
-#include "tests/fakes/FakeTcpTable.h"
-#include "tests/fakes/FakeWebOpener.h"
-#include "tests/fakes/ManualClock.h"
+#include "tests/monitor/MonitorFakes.h"
 #include "tests/support/Windows.h"
 
 #include <QApplication>
@@ -37,7 +27,7 @@ namespace {
 // Where the build puts the programs, this test among them: the monitor's "own folder" here.
 QString builtProgramsFolder() { return QFileInfo(QStringLiteral(BIN_DIR)).canonicalFilePath(); }
 
-class MainNavigationTest : public ::testing::Test {
+class MainNavigationTest : public ::testing::Test, protected fakes::MonitorFakes {
 protected:
     MainNavigationTest()
     {
@@ -45,8 +35,7 @@ protected:
         window = std::make_unique<frmBandwidth1>(table, settings, clock);
         window->tmrUpdate.stop();
         window->Timer1.stop();
-        nav = new MainNavigation(*window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names, tcp,
-                                                          protocols, configuration, sockets});
+        nav = new MainNavigation(*window, services(registry));
         window->show();
     }
     ~MainNavigationTest() override
@@ -62,18 +51,7 @@ protected:
     static void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
 
     QTemporaryDir dir;
-    fakes::FakeInterfaceTable table;
-    fakes::FakeSettingsStore settings;
-    fakes::ManualClock clock;
     platform::SqliteRegistryStore registry{dir.filePath("registry.sqlite3")};
-    fakes::FakeProgramLauncher launcher;
-    fakes::FakeWebOpener web;
-    fakes::FakeEchoService echo;
-    fakes::FakeNameService names;
-    fakes::FakeTcpTable tcp;
-    fakes::FakeProtocolStatistics protocols;
-    fakes::FakeNetworkConfiguration configuration;
-    fakes::FakeSocketService sockets;
     std::unique_ptr<frmBandwidth1> window;
     MainNavigation *nav = nullptr;
 };

@@ -4,16 +4,7 @@
 #include "monitor/frmBandwidth1.h"
 #include "platform/linux/DetachedProgramLauncher.h"
 #include "platform/linux/SqliteRegistryStore.h"
-#include "tests/fakes/FakeEchoService.h"
-#include "tests/fakes/FakeInterfaceTable.h"
-#include "tests/fakes/FakeNameService.h"
-#include "tests/fakes/FakeNetworkConfiguration.h"
-#include "tests/fakes/FakeProtocolStatistics.h"
-#include "tests/fakes/FakeSettingsStore.h"
-#include "tests/fakes/FakeSocketService.h"
-#include "tests/fakes/FakeTcpTable.h"
-#include "tests/fakes/FakeWebOpener.h"
-#include "tests/fakes/ManualClock.h"
+#include "tests/monitor/MonitorFakes.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -57,23 +48,13 @@ TEST(QelvorStart, MonitorsLinkStartsOneTuner)
     const testing_support::ScopedEnvironment registryFile(
         "TELLURATE_REGISTRY", home.filePath(QStringLiteral("registry.sqlite3")).toLocal8Bit().constData());
 
-    fakes::FakeInterfaceTable table;
-    fakes::FakeSettingsStore settings;
-    fakes::ManualClock clock;
     platform::SqliteRegistryStore registry(home.filePath(QStringLiteral("monitor.sqlite3")));
     platform::DetachedProgramLauncher launcher;
-    fakes::FakeWebOpener web;
-    fakes::FakeEchoService echo;
-    fakes::FakeNameService names;
-    fakes::FakeTcpTable tcp;
-    fakes::FakeProtocolStatistics protocols;
-    fakes::FakeNetworkConfiguration configuration;
-    fakes::FakeSocketService sockets;
-    frmBandwidth1 window(table, settings, clock);
+    fakes::MonitorFakes stubs;
+    frmBandwidth1 window(stubs.table, stubs.settings, stubs.clock);
     window.tmrUpdate.stop();
     window.Timer1.stop();
-    auto *nav = new MainNavigation(window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names,
-                                                                   tcp, protocols, configuration, sockets});
+    auto *nav = new MainNavigation(window, stubs.services(registry, &launcher));
     window.show();
 
     QTest::mouseClick(nav->Label15, Qt::LeftButton);
