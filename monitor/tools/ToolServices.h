@@ -9,6 +9,7 @@
 namespace tools {
 
 class FrmPing;
+class FrmResolve;
 class FrmTrace;
 
 // The tool windows now open: one of each per program, whichever launcher opened it. Owned by
@@ -16,6 +17,7 @@ class FrmTrace;
 struct ToolWindows {
     QPointer<FrmPing> ping;
     QPointer<FrmTrace> trace;
+    QPointer<FrmResolve> resolve;
 };
 
 // The platform services the network tools need. The monitor's main owns the services and

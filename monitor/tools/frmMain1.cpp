@@ -6,6 +6,7 @@
 #include "core/SingleWindow.h"
 #include "core/SiteInfo.h"
 #include "monitor/tools/FrmPing.h"
+#include "monitor/tools/FrmResolve.h"
 #include "monitor/tools/FrmTrace.h"
 #include "monitor/tools/ToolWindow.h"
 
@@ -61,13 +62,16 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
     column->addLayout(grid);
     column->addStretch(1);
 
-    // Ping and trace route are wired here; the other tools' buttons stay without action until
-    // their windows exist (domain lookup, port listener, port scanner, netstat, resolver).
+    // The other tools' buttons stay without action until their windows exist (port scanner,
+    // netstat).
     connect(Command2, &QPushButton::clicked, this, [this] {
         core::showSingle(m_services.windows.ping, [this] { return new FrmPing(m_services.echo, m_services.names); });
     });
     connect(Command4, &QPushButton::clicked, this, [this] {
         core::showSingle(m_services.windows.trace, [this] { return new FrmTrace(m_services.echo, m_services.names); });
+    });
+    connect(Command7, &QPushButton::clicked, this, [this] {
+        core::showSingle(m_services.windows.resolve, [this] { return new FrmResolve(m_services.names); });
     });
 
     if (QScreen *s = screen())

@@ -1,6 +1,7 @@
 #include "monitor/tools/frmMain1.h"
 
 #include "monitor/tools/FrmPing.h"
+#include "monitor/tools/FrmResolve.h"
 #include "monitor/tools/FrmTrace.h"
 #include "core/LinkLabel.h"
 #include "core/SiteInfo.h"
@@ -26,6 +27,7 @@ protected:
     {
         delete launcher.pingWindow();
         delete launcher.traceWindow();
+        delete launcher.resolveWindow();
     }
 
     fakes::FakeEchoService echo;
@@ -57,7 +59,7 @@ TEST_F(frmMain1Test, ShowsItsTextsAndSevenButtons)
     EXPECT_TRUE(texts.contains("Welcome to Corvane Internet Tools"));
 }
 
-TEST_F(frmMain1Test, PingAndTraceOpenOnceEachAtTheTopLeft)
+TEST_F(frmMain1Test, ToolWindowsOpenOnceEachAtTheTopLeft)
 {
     QTest::mouseClick(launcher.Command2, Qt::LeftButton);
     QTest::mouseClick(launcher.Command2, Qt::LeftButton);
@@ -69,6 +71,12 @@ TEST_F(frmMain1Test, PingAndTraceOpenOnceEachAtTheTopLeft)
     QTest::mouseClick(launcher.Command4, Qt::LeftButton);
     ASSERT_NE(launcher.traceWindow(), nullptr);
     EXPECT_EQ(testing_support::visibleWindows<tools::FrmTrace>(), 1);
+
+    QTest::mouseClick(launcher.Command7, Qt::LeftButton);
+    QTest::mouseClick(launcher.Command7, Qt::LeftButton);
+    ASSERT_NE(launcher.resolveWindow(), nullptr);
+    EXPECT_EQ(testing_support::visibleWindows<tools::FrmResolve>(), 1);
+    EXPECT_EQ(launcher.resolveWindow()->pos(), launcher.screen()->availableGeometry().topLeft());
 
     // A closed window is gone; the button makes a fresh one with the initial texts.
     launcher.pingWindow()->Host->setText("elsewhere");
