@@ -96,7 +96,8 @@ void MainNavigation::openChart()
 void MainNavigation::openTools()
 {
     core::showSingle(m_tools, [this] {
-        return new tools::frmMain1(tools::ToolServices{m_services.echo, m_services.names, m_services.web, m_toolWindows});
+        return new tools::frmMain1(tools::ToolServices{m_services.echo, m_services.names, m_services.sockets, m_services.web,
+                                                       m_toolWindows});
     });
 }
 

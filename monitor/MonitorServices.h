@@ -7,6 +7,7 @@
 #include "platform/ProgramLauncher.h"
 #include "platform/RegistryStore.h"
 #include "platform/SettingsStore.h"
+#include "platform/StreamSocket.h"
 #include "platform/WebOpener.h"
 
 // Every platform service the monitor's windows use. The program's main owns the services;
@@ -20,4 +21,5 @@ struct MonitorServices {
     platform::WebOpener &web;
     platform::EchoService &echo;
     platform::NameService &names;
+    platform::StreamSocketService &sockets;
 };

@@ -5,6 +5,7 @@
 #include "platform/linux/DetachedProgramLauncher.h"
 #include "platform/linux/LinuxEchoService.h"
 #include "platform/linux/LinuxNameService.h"
+#include "platform/linux/LinuxSocketService.h"
 #include "platform/linux/NetlinkInterfaceTable.h"
 #include "platform/linux/QtSettingsStore.h"
 #include "platform/linux/SqliteRegistryStore.h"
@@ -39,7 +40,8 @@ int main(int argc, char **argv)
     platform::DesktopWebOpener web;
     platform::LinuxEchoService echo;
     platform::LinuxNameService names;
-    const MonitorServices services{interfaces, settings, clock, registry, launcher, web, echo, names};
+    platform::LinuxSocketService sockets;
+    const MonitorServices services{interfaces, settings, clock, registry, launcher, web, echo, names, sockets};
 
     frmBandwidth1 window(interfaces, settings, clock);
     new MainNavigation(window, services); // owned by the window

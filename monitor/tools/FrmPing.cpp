@@ -84,7 +84,7 @@ FrmPing::FrmPing(platform::EchoService &echo, platform::NameService &names, QWid
         field->setAlignment(Qt::AlignCenter);
         ToolWindow::setUpInput(field, [this] { cmdPing_Click(); });
     }
-    cmdPing->setDefault(true);
+    ToolWindow::setDefaultAndCancel(this, cmdPing);
     txtStatus->setReadOnly(true);
     txtStatus->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

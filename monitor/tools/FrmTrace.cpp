@@ -2,6 +2,7 @@
 
 #include "core/MessageBox.h"
 #include "core/SingleWindow.h"
+#include "monitor/tools/FrmPortScanner.h"
 #include "monitor/tools/FrmSaveList.h"
 #include "monitor/tools/ToolWindow.h"
 #include "monitor/tools/TraceReport.h"
@@ -81,7 +82,7 @@ FrmTrace::FrmTrace(platform::EchoService &echo, platform::NameService &names, QW
 
     Host->setAlignment(Qt::AlignCenter);
     ToolWindow::setUpInput(Host, [this] { TraceRT2_Click(); });
-    TraceRT2->setDefault(true);
+    ToolWindow::setDefaultAndCancel(this, TraceRT2);
     Check1->setChecked(true);
     IP->setAlignment(Qt::AlignCenter);
     Label1->setAlignment(Qt::AlignCenter);
@@ -95,7 +96,6 @@ FrmTrace::FrmTrace(platform::EchoService &echo, platform::NameService &names, QW
     header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral(" 255.255.255.255 ")));
     header->setSectionResizeMode(ColHop, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(ColIp, QHeaderView::ResizeToContents);
-    // The double-click hand-over of a hop to the port scanner comes with the port scanner.
 
     auto *grid = new QGridLayout(this);
     auto *top = new QHBoxLayout;
@@ -134,6 +134,7 @@ FrmTrace::FrmTrace(platform::EchoService &echo, platform::NameService &names, QW
     connect(Command1, &QPushButton::clicked, this, &FrmTrace::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &FrmTrace::Command2_Click);
     connect(Close, &QPushButton::clicked, this, &QWidget::close);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &FrmTrace::ListView1_DblClick);
 
     // The trace button is usable exactly while there is a host to trace.
     Timer1.setInterval(100);
@@ -221,6 +222,22 @@ void FrmTrace::Command2_Click()
         return new FrmSaveList(QStringLiteral("Trace Route Report"), QStringLiteral("Trace.txt"), this);
     });
     report->setLines(lines);
+}
+
+void FrmTrace::ListView1_DblClick()
+{
+    QTreeWidgetItem *selected = ListView1->currentItem();
+    if (ListView1->topLevelItemCount() == 0 || !selected || !m_openScanner)
+        return;
+    FrmPortScanner *scanner = m_openScanner();
+    if (!scanner)
+        return;
+    scanner->cmdStop_Click();
+    scanner->cmdClearList_Click();
+    scanner->txtIP->setText(selected->text(ColIp));
+    scanner->activateWindow();
+    scanner->raise();
+    scanner->txtIP->setFocus();
 }
 
 void FrmTrace::closeEvent(QCloseEvent *event)

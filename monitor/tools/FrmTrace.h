@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -14,6 +16,7 @@ class QTreeWidget;
 
 namespace tools {
 
+class FrmPortScanner;
 class FrmSaveList;
 
 // The trace route window: lists the routers on the way to a host by probing with rising
@@ -30,6 +33,8 @@ public:
     QList<HopRow> rows() const;
     // The report window once "Save To File" has opened it.
     FrmSaveList *reportWindow() const;
+    // Shows the port scanner (opening it or bringing it to the front) for the hop hand-over.
+    void setPortScannerOpener(std::function<FrmPortScanner *()> open) { m_openScanner = std::move(open); }
 
     QLineEdit *Host;
     QPushButton *TraceRT2;
@@ -51,6 +56,7 @@ private:
     void TraceRT2_Click();
     void Command1_Click();
     void Command2_Click();
+    void ListView1_DblClick();
     void traceEnded();
     void resolveRow(int row, quint64 generation);
 
@@ -60,6 +66,7 @@ private:
     bool m_closing = false;
     quint64 m_resolveGeneration = 0;
     QPointer<FrmSaveList> m_report;
+    std::function<FrmPortScanner *()> m_openScanner;
 };
 
 } // namespace tools

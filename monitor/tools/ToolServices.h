@@ -2,6 +2,7 @@
 
 #include "platform/EchoService.h"
 #include "platform/NameService.h"
+#include "platform/StreamSocket.h"
 #include "platform/WebOpener.h"
 
 #include <QPointer>
@@ -9,6 +10,7 @@
 namespace tools {
 
 class FrmPing;
+class FrmPortScanner;
 class FrmResolve;
 class FrmTrace;
 
@@ -18,6 +20,7 @@ struct ToolWindows {
     QPointer<FrmPing> ping;
     QPointer<FrmTrace> trace;
     QPointer<FrmResolve> resolve;
+    QPointer<FrmPortScanner> scanner;
 };
 
 // The platform services the network tools need. The monitor's main owns the services and
@@ -25,6 +28,7 @@ struct ToolWindows {
 struct ToolServices {
     platform::EchoService &echo;
     platform::NameService &names;
+    platform::StreamSocketService &sockets;
     platform::WebOpener &web; // the launcher's site link
     ToolWindows &windows;
 };

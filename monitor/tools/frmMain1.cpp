@@ -18,6 +18,16 @@
 
 namespace tools {
 
+namespace {
+
+FrmPortScanner *openScanner(const ToolServices &services)
+{
+    return core::showSingle(services.windows.scanner,
+                            [&services] { return new FrmPortScanner(services.sockets, services.names); });
+}
+
+} // namespace
+
 frmMain1::frmMain1(ToolServices services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -62,17 +72,24 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
     column->addLayout(grid);
     column->addStretch(1);
 
-    // The other tools' buttons stay without action until their windows exist (port scanner,
-    // netstat).
+    // The other tools' buttons stay without action until their windows exist (domain lookup,
+    // port listener, netstat).
     connect(Command2, &QPushButton::clicked, this, [this] {
         core::showSingle(m_services.windows.ping, [this] { return new FrmPing(m_services.echo, m_services.names); });
     });
     connect(Command4, &QPushButton::clicked, this, [this] {
-        core::showSingle(m_services.windows.trace, [this] { return new FrmTrace(m_services.echo, m_services.names); });
+        core::showSingle(m_services.windows.trace, [this] {
+            auto *trace = new FrmTrace(m_services.echo, m_services.names);
+            // The hop hand-over opens the one scanner of this program; the trace window may
+            // outlive the launcher, so it keeps the services, not the launcher.
+            trace->setPortScannerOpener([services = m_services] { return openScanner(services); });
+            return trace;
+        });
     });
     connect(Command7, &QPushButton::clicked, this, [this] {
         core::showSingle(m_services.windows.resolve, [this] { return new FrmResolve(m_services.names); });
     });
+    connect(Command5, &QPushButton::clicked, this, [this] { openScanner(m_services); });
 
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());

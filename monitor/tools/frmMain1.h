@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/tools/FrmPing.h"
+#include "monitor/tools/FrmPortScanner.h"
 #include "monitor/tools/FrmResolve.h"
 #include "monitor/tools/FrmTrace.h"
 #include "monitor/tools/ToolServices.h"
@@ -27,6 +28,7 @@ public:
     FrmPing *pingWindow() const { return m_services.windows.ping; }
     FrmTrace *traceWindow() const { return m_services.windows.trace; }
     FrmResolve *resolveWindow() const { return m_services.windows.resolve; }
+    FrmPortScanner *scannerWindow() const { return m_services.windows.scanner; }
 
     core::LinkLabel *Label1; // the maker's site name, a link
     QLabel *lblHeading;

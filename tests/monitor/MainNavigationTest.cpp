@@ -7,6 +7,7 @@
 #include "tests/fakes/FakeEchoService.h"
 #include "tests/fakes/FakeInterfaceTable.h"
 #include "tests/fakes/FakeNameService.h"
+#include "tests/fakes/FakeSocketService.h"
 #include "tests/fakes/FakeProgramLauncher.h"
 #include "tests/fakes/FakeSettingsStore.h"
 #include "tests/fakes/FakeWebOpener.h"
@@ -34,7 +35,7 @@ protected:
         window = std::make_unique<frmBandwidth1>(table, settings, clock);
         window->tmrUpdate.stop();
         window->Timer1.stop();
-        nav = new MainNavigation(*window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names});
+        nav = new MainNavigation(*window, MonitorServices{table, settings, clock, registry, launcher, web, echo, names, sockets});
         window->show();
     }
     ~MainNavigationTest() override
@@ -54,6 +55,7 @@ protected:
     fakes::FakeWebOpener web;
     fakes::FakeEchoService echo;
     fakes::FakeNameService names;
+    fakes::FakeSocketService sockets;
     std::unique_ptr<frmBandwidth1> window;
     MainNavigation *nav = nullptr;
 };

@@ -165,6 +165,19 @@ TEST_F(FrmPingTest, FieldsLoseEverySpaceWhenTheyLoseFocus)
     EXPECT_EQ(window->lblPingTimes->text(), "10");
 }
 
+TEST_F(FrmPingTest, EnterOnTheLogStartsARunThroughTheDefaultButton)
+{
+    // The log is no input: Enter there goes to the window's default button.
+    echo.holdAnswers = true;
+    window->txtStatus->setFocus();
+    QTest::keyClick(window->txtStatus, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return echo.heldCount() == 1; }));
+    EXPECT_TRUE(window->cmdPing->isDefault());
+    echo.holdAnswers = false;
+    echo.deliverAll();
+    ASSERT_TRUE(ranToEnd());
+}
+
 TEST_F(FrmPingTest, EnterStartsARunAndIsIgnoredWhileOneRuns)
 {
     echo.holdAnswers = true;

@@ -1,8 +1,10 @@
 #include "monitor/tools/FrmTrace.h"
 
+#include "monitor/tools/FrmPortScanner.h"
 #include "monitor/tools/FrmSaveList.h"
 #include "tests/fakes/FakeEchoService.h"
 #include "tests/fakes/FakeNameService.h"
+#include "tests/fakes/FakeSocketService.h"
 #include "tests/support/EventLoop.h"
 
 #include <QCheckBox>
@@ -242,6 +244,65 @@ TEST_F(FrmTraceTest, FailedSaveNamesTheFile)
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->text().contains(path)) << box->text().toStdString();
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
+}
+
+TEST_F(FrmTraceTest, EnterOnANonInputControlTraces)
+{
+    window->Check1->setChecked(false);
+    window->Host->setText("target");
+    ASSERT_TRUE(waitUntil([&] { return window->TraceRT2->isEnabled(); }));
+    // The check box and the hop list take no Enter of their own: the default button answers.
+    for (QWidget *focus : std::initializer_list<QWidget *>{window->Check1, window->ListView1}) {
+        const std::size_t before = echo.requests.size();
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !window->layer().running() && echo.requests.size() > before; }))
+            << focus->objectName().toStdString();
+        EXPECT_EQ(window->rows().size(), 3);
+    }
+}
+
+TEST_F(FrmTraceTest, DoubleClickingAHopHandsItsAddressToTheScanner)
+{
+    fakes::FakeSocketService sockets;
+    QPointer<tools::FrmPortScanner> scanner;
+    int opened = 0;
+    window->setPortScannerOpener([&]() -> tools::FrmPortScanner * {
+        ++opened;
+        if (!scanner)
+            scanner = new tools::FrmPortScanner(sockets, names);
+        scanner->show();
+        return scanner;
+    });
+    // Nothing to hand over yet.
+    QTest::mouseDClick(window->ListView1->viewport(), Qt::LeftButton);
+    EXPECT_EQ(opened, 0);
+
+    window->Check1->setChecked(false);
+    ASSERT_TRUE(trace("target"));
+    // A scan is running in the scanner, with results of its own.
+    scanner = new tools::FrmPortScanner(sockets, names);
+    scanner->show();
+    sockets.respond = [](platform::Endpoint e) {
+        return e.port == 1 ? fakes::FakeSocketService::kOpen : fakes::FakeSocketService::kSilent;
+    };
+    QTest::mouseClick(scanner->cmdScan, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return scanner->lstOpenPorts->count() == 1; }));
+
+    QTreeWidgetItem *hop = window->ListView1->topLevelItem(window->ListView1->topLevelItemCount() - 1);
+    const QPoint cell = window->ListView1->visualItemRect(hop).center();
+    QTest::mouseClick(window->ListView1->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(window->ListView1->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(scanner->txtIP->text(), "10.0.0.9");
+    EXPECT_FALSE(scanner->scanning()) << "the hand-over stops the scan and starts none";
+    EXPECT_EQ(sockets.openSockets, 0);
+    EXPECT_EQ(scanner->lstOpenPorts->count(), 0);
+    for (QLabel *label : {scanner->Label2, scanner->Label3, scanner->Label4})
+        EXPECT_TRUE(label->text().isEmpty());
+    EXPECT_TRUE(scanner->isVisible());
+    EXPECT_EQ(scanner->focusWidget(), scanner->txtIP);
+    delete scanner;
 }
 
 TEST_F(FrmTraceTest, ASecondStartIsIgnoredAndClosingStopsTheTrace)

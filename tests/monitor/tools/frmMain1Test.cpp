@@ -7,10 +7,14 @@
 #include "core/SiteInfo.h"
 #include "tests/fakes/FakeEchoService.h"
 #include "tests/fakes/FakeNameService.h"
+#include "tests/fakes/FakeSocketService.h"
 #include "tests/fakes/FakeWebOpener.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/Windows.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,16 +26,18 @@ namespace {
 
 class frmMain1Test : public ::testing::Test {
 protected:
-    frmMain1Test() : launcher(tools::ToolServices{echo, names, web, windows}) { launcher.show(); }
+    frmMain1Test() : launcher(tools::ToolServices{echo, names, sockets, web, windows}) { launcher.show(); }
     ~frmMain1Test() override
     {
         delete launcher.pingWindow();
         delete launcher.traceWindow();
         delete launcher.resolveWindow();
+        delete launcher.scannerWindow();
     }
 
     fakes::FakeEchoService echo;
     fakes::FakeNameService names;
+    fakes::FakeSocketService sockets;
     fakes::FakeWebOpener web;
     tools::ToolWindows windows;
     tools::frmMain1 launcher;
@@ -87,6 +93,31 @@ TEST_F(frmMain1Test, ToolWindowsOpenOnceEachAtTheTopLeft)
     QTest::mouseClick(launcher.Command2, Qt::LeftButton);
     ASSERT_NE(launcher.pingWindow(), nullptr);
     EXPECT_EQ(launcher.pingWindow()->Host->text(), "127.0.0.1");
+}
+
+TEST_F(frmMain1Test, PortScannerOpensOnceAndTakesTheTraceWindowsHop)
+{
+    QTest::mouseClick(launcher.Command5, Qt::LeftButton);
+    QTest::mouseClick(launcher.Command5, Qt::LeftButton);
+    ASSERT_NE(launcher.scannerWindow(), nullptr);
+    EXPECT_EQ(testing_support::visibleWindows<tools::FrmPortScanner>(), 1);
+    EXPECT_EQ(launcher.scannerWindow()->pos(), launcher.screen()->availableGeometry().topLeft());
+
+    // The trace window's hand-over reaches the same scanner.
+    names.addHost("127.0.0.1", {0x7F000001});
+    echo.respond = [](const platform::EchoRequest &r) { return fakes::echoReply(r.address, 0); };
+    QTest::mouseClick(launcher.Command4, Qt::LeftButton);
+    tools::FrmTrace *trace = launcher.traceWindow();
+    trace->Check1->setChecked(false);
+    trace->Host->setText("127.0.0.1");
+    QTest::mouseClick(trace->TraceRT2, Qt::LeftButton);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !trace->layer().running() && trace->rows().size() == 1; }));
+    launcher.scannerWindow()->txtIP->setText("elsewhere");
+    const QPoint cell = trace->ListView1->visualItemRect(trace->ListView1->topLevelItem(0)).center();
+    QTest::mouseClick(trace->ListView1->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(trace->ListView1->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(testing_support::visibleWindows<tools::FrmPortScanner>(), 1);
+    EXPECT_EQ(launcher.scannerWindow()->txtIP->text(), "127.0.0.1");
 }
 
 TEST_F(frmMain1Test, SiteLinkOpensTheSiteEveryClick)

@@ -1,0 +1,283 @@
+// The socket component on the real socket layer, on the loopback of a namespace of its own.
+#include "monitor/tools/SocketComponent.h"
+
+#include "platform/linux/LinuxSocketService.h"
+#include "tests/fakes/FakeNameService.h"
+#include "tests/platform/linux/Netns.h"
+#include "tests/support/EventLoop.h"
+
+#include <QSignalSpy>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using testing_support::waitUntil;
+
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+
+// A plain blocking TCP or UDP socket of the test, the far end of the component's sockets.
+struct Plain {
+    explicit Plain(int type) : fd(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {}
+    ~Plain()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    static sockaddr_in at(std::uint16_t port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(kLoopback);
+        a.sin_port = htons(port);
+        return a;
+    }
+    bool connectTo(std::uint16_t port)
+    {
+        const sockaddr_in a = at(port);
+        return ::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+    }
+    bool listenOn(std::uint16_t port)
+    {
+        const sockaddr_in a = at(port);
+        return ::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0 && ::listen(fd, 8) == 0;
+    }
+    std::uint16_t localPort() const
+    {
+        sockaddr_in a{};
+        socklen_t n = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
+        return ntohs(a.sin_port);
+    }
+    int fd;
+};
+
+class SocketComponentReal : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ROOT();
+        m_namespace = std::make_unique<netns::Loopback>();
+        ASSERT_TRUE(m_namespace->ok());
+        // Every socket of the test, the component's included, is opened on this thread.
+        m_inside.emplace(m_namespace->name());
+        ASSERT_TRUE(m_inside->ok());
+        sockets = std::make_unique<platform::LinuxSocketService>();
+        socket = std::make_unique<tools::SocketComponent>(*sockets, names);
+    }
+    void TearDown() override
+    {
+        socket.reset();
+        sockets.reset();
+        m_inside.reset();
+    }
+
+    // In the test's namespace: `nft ...`.
+    bool nft(const std::string &rules)
+    {
+        return netns::run("ip netns exec " + m_namespace->name() + " nft '" + rules + "'");
+    }
+
+    std::unique_ptr<netns::Loopback> m_namespace;
+    std::optional<netns::Enter> m_inside;
+    fakes::FakeNameService names;
+    std::unique_ptr<platform::LinuxSocketService> sockets;
+    std::unique_ptr<tools::SocketComponent> socket;
+};
+
+} // namespace
+
+TEST_F(SocketComponentReal, ConnectsAcceptsAndCarriesDataBothWays)
+{
+    // Element 1 listens, element 2 connects to it, element 3 takes the connection.
+    ASSERT_TRUE(socket->Load(1) && socket->Load(2) && socket->Load(3));
+    socket->setLocalPort(1, 0);
+    ASSERT_TRUE(socket->Listen(1).ok());
+    const int port = socket->LocalPort(1);
+    ASSERT_GT(port, 0) << "the system's choice of port is readable";
+
+    QSignalSpy requests(socket.get(), &tools::SocketComponent::connectionRequest);
+    QSignalSpy connects(socket.get(), &tools::SocketComponent::connected);
+    QSignalSpy data(socket.get(), &tools::SocketComponent::dataArrival);
+    QSignalSpy closes(socket.get(), &tools::SocketComponent::peerClosed);
+    QObject::connect(socket.get(), &tools::SocketComponent::connectionRequest, socket.get(),
+            [this](int index, int id) { EXPECT_TRUE(socket->Accept(3, id).ok()) << index; });
+
+    ASSERT_TRUE(socket->Connect(2, QStringLiteral("127.0.0.1"), port).ok());
+    EXPECT_TRUE(connects.isEmpty()) << "the outcome comes later, never inside Connect";
+    ASSERT_TRUE(waitUntil([&] { return connects.size() == 1 && requests.size() == 1; }));
+    EXPECT_EQ(connects[0][0].toInt(), 2);
+    EXPECT_EQ(requests[0][0].toInt(), 1);
+    EXPECT_EQ(socket->state(3), tools::SocketComponent::State::Connected);
+    EXPECT_EQ(socket->state(1), tools::SocketComponent::State::Listening) << "listening goes on";
+    EXPECT_EQ(socket->RemotePort(2), port);
+    EXPECT_EQ(socket->RemotePort(3), socket->LocalPort(2));
+
+    ASSERT_TRUE(socket->SendData(2, QStringLiteral("example.tr\r\n")).ok());
+    ASSERT_TRUE(waitUntil([&] { return socket->BytesReceived(3) == 12; }));
+    EXPECT_EQ(data.last()[0].toInt(), 3);
+    EXPECT_EQ(socket->GetData(3), "example.tr\r\n");
+    EXPECT_EQ(socket->BytesReceived(3), 0) << "GetData removes what it returns";
+
+    // A large answer arrives in pieces and adds up.
+    const QByteArray answer(300000, 'x');
+    ASSERT_TRUE(socket->SendData(3, answer).ok());
+    QByteArray got;
+    ASSERT_TRUE(waitUntil([&] {
+        got += socket->GetData(2);
+        return got.size() >= answer.size();
+    }));
+    EXPECT_EQ(got, answer);
+
+    socket->Close(3);
+    ASSERT_TRUE(waitUntil([&] { return closes.size() == 1; }));
+    EXPECT_EQ(closes[0][0].toInt(), 2);
+    socket->Close(2);
+    socket->Close(2); // harmless when closed
+    EXPECT_EQ(socket->state(2), tools::SocketComponent::State::Closed);
+}
+
+TEST_F(SocketComponentReal, ConnectFailuresCarryTheirNumbers)
+{
+    // Port 9 drops every SYN: only the time-out can end the attempt.
+    ASSERT_TRUE(nft("add table ip t; add chain ip t in { type filter hook input priority 0; }; "
+                    "add rule ip t in tcp dport 9 drop"));
+    struct Case {
+        const char *host;
+        int port;
+        int number;
+    } cases[] = {
+        {"127.0.0.1", 7, platform::SocketRefused},
+        {"127.0.0.1", 9, platform::SocketTimedOut},
+        {"10.1.2.3", 80, platform::SocketNetworkUnreachable}, // no route in a bare namespace
+    };
+    QSignalSpy errors(socket.get(), &tools::SocketComponent::error);
+    QSignalSpy connects(socket.get(), &tools::SocketComponent::connected);
+    int index = 1;
+    for (const Case &c : cases) {
+        ASSERT_TRUE(socket->Load(index));
+        socket->setTimeout(index, 300);
+        ASSERT_TRUE(socket->Connect(index, QString::fromLatin1(c.host), c.port).ok());
+        ++index;
+    }
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 3; }));
+    EXPECT_TRUE(connects.isEmpty());
+    for (const QList<QVariant> &e : errors) {
+        const Case &c = cases[e[0].toInt() - 1];
+        EXPECT_EQ(e[1].toInt(), c.number) << c.host << ":" << c.port;
+        EXPECT_FALSE(e[2].toString().isEmpty());
+        EXPECT_EQ(socket->state(e[0].toInt()), tools::SocketComponent::State::Closed);
+    }
+    EXPECT_EQ(sockets->openSockets(), 0u);
+}
+
+TEST_F(SocketComponentReal, AConnectThatMeetsItselfIsRefused)
+{
+    // From a port to the same port of the same host, where nothing listens, the kernel joins
+    // the socket to itself (simultaneous open). Nothing listens there: refused.
+    Plain probe(SOCK_STREAM);
+    const sockaddr_in any = Plain::at(0);
+    ASSERT_EQ(::bind(probe.fd, reinterpret_cast<const sockaddr *>(&any), sizeof any), 0);
+    const int port = probe.localPort();
+    ::close(probe.fd);
+    probe.fd = -1;
+
+    QSignalSpy errors(socket.get(), &tools::SocketComponent::error);
+    QSignalSpy connects(socket.get(), &tools::SocketComponent::connected);
+    socket->setLocalPort(0, port);
+    ASSERT_TRUE(socket->Connect(0, QStringLiteral("127.0.0.1"), port).ok());
+    ASSERT_TRUE(waitUntil([&] { return errors.size() + connects.size() == 1; }));
+    EXPECT_TRUE(connects.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0][1].toInt(), platform::SocketRefused);
+}
+
+TEST_F(SocketComponentReal, APortInUseGives10048)
+{
+    for (const int protocol : {0, 1}) {
+        Plain holder(protocol == 0 ? SOCK_STREAM : SOCK_DGRAM);
+        const sockaddr_in any = Plain::at(0);
+        ASSERT_EQ(::bind(holder.fd, reinterpret_cast<const sockaddr *>(&any), sizeof any), 0);
+        if (protocol == 0) {
+            ASSERT_EQ(::listen(holder.fd, 1), 0);
+        }
+        socket->setProtocol(0, protocol);
+        socket->setLocalPort(0, holder.localPort());
+        const platform::Status listening = socket->Listen(0);
+        ASSERT_FALSE(listening.ok()) << "protocol " << protocol;
+        EXPECT_EQ(listening.error().code, platform::SocketAddressInUse);
+        EXPECT_EQ(socket->state(0), tools::SocketComponent::State::Closed);
+    }
+}
+
+TEST_F(SocketComponentReal, UdpReportsEveryDatagramWithItsSender)
+{
+    socket->setProtocol(0, 1);
+    socket->setLocalPort(0, 0);
+    ASSERT_TRUE(socket->Listen(0).ok());
+    const std::uint16_t port = std::uint16_t(socket->LocalPort(0));
+    QSignalSpy data(socket.get(), &tools::SocketComponent::dataArrival);
+    QStringList got;
+    QObject::connect(socket.get(), &tools::SocketComponent::dataArrival, socket.get(),
+            [&](int index) { got << QString::fromLatin1(socket->GetData(index)); });
+
+    Plain sender(SOCK_DGRAM);
+    const sockaddr_in to = Plain::at(port);
+    for (const char *text : {"first", "second"})
+        ASSERT_GT(::sendto(sender.fd, text, std::strlen(text), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to), 0);
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 2; }));
+    EXPECT_EQ(got, (QStringList{"first", "second"}));
+    EXPECT_EQ(data[0][1].toLongLong(), 5);
+    EXPECT_EQ(socket->RemotePort(0), sender.localPort());
+    EXPECT_EQ(socket->RemoteHostIP(0), "127.0.0.1");
+}
+
+TEST_F(SocketComponentReal, ARequestNobodyAcceptsIsDroppedAndListeningGoesOn)
+{
+    socket->setLocalPort(0, 0);
+    ASSERT_TRUE(socket->Listen(0).ok());
+    const std::uint16_t port = std::uint16_t(socket->LocalPort(0));
+    QSignalSpy requests(socket.get(), &tools::SocketComponent::connectionRequest);
+    for (int knock = 1; knock <= 2; ++knock) {
+        Plain client(SOCK_STREAM);
+        ASSERT_TRUE(client.connectTo(port));
+        ASSERT_TRUE(waitUntil([&] { return requests.size() == knock; }));
+        // Dropped: the client finds its connection ended.
+        timeval wait{5, 0};
+        ::setsockopt(client.fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char byte;
+        EXPECT_EQ(::recv(client.fd, &byte, 1, 0), 0) << "knock " << knock;
+    }
+    EXPECT_EQ(socket->state(0), tools::SocketComponent::State::Listening);
+}
+
+TEST_F(SocketComponentReal, AProbeClosedAfterConnectingLeavesNoTimeWait)
+{
+    Plain server(SOCK_STREAM);
+    ASSERT_TRUE(server.listenOn(0));
+    QSignalSpy connects(socket.get(), &tools::SocketComponent::connected);
+    ASSERT_TRUE(socket->Connect(0, QStringLiteral("127.0.0.1"), server.localPort()).ok());
+    ASSERT_TRUE(waitUntil([&] { return connects.size() == 1; }));
+    socket->Close(0);
+    // A reset, not a finish: the port's connections are gone on both sides at once.
+    const QByteArray states = QByteArray::fromStdString(
+        [&] {
+            std::string out;
+            FILE *p = ::popen(("ip netns exec " + m_namespace->name() + " ss -tanH state time-wait").c_str(), "r");
+            char buffer[256];
+            while (p && std::fgets(buffer, sizeof buffer, p))
+                out += buffer;
+            if (p)
+                ::pclose(p);
+            return out;
+        }());
+    EXPECT_TRUE(states.trimmed().isEmpty()) << states.toStdString();
+}
