@@ -10,9 +10,11 @@
 namespace tools {
 
 class FrmPing;
+class FrmPortListen;
 class FrmPortScanner;
 class FrmResolve;
 class FrmTrace;
+class frminternetdomain;
 
 // The tool windows now open: one of each per program, whichever launcher opened it. Owned by
 // whoever outlives the launchers (the launcher itself is deleted when it closes).
@@ -21,6 +23,8 @@ struct ToolWindows {
     QPointer<FrmTrace> trace;
     QPointer<FrmResolve> resolve;
     QPointer<FrmPortScanner> scanner;
+    QPointer<FrmPortListen> listener;
+    QPointer<frminternetdomain> whois;
 };
 
 // The platform services the network tools need. The monitor's main owns the services and

@@ -72,8 +72,11 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
     column->addLayout(grid);
     column->addStretch(1);
 
-    // The other tools' buttons stay without action until their windows exist (domain lookup,
-    // port listener, netstat).
+    // The netstat button stays without action until its window exists.
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        core::showSingle(m_services.windows.whois,
+                         [this] { return new frminternetdomain(m_services.sockets, m_services.names); });
+    });
     connect(Command2, &QPushButton::clicked, this, [this] {
         core::showSingle(m_services.windows.ping, [this] { return new FrmPing(m_services.echo, m_services.names); });
     });
@@ -85,6 +88,10 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
             trace->setPortScannerOpener([services = m_services] { return openScanner(services); });
             return trace;
         });
+    });
+    connect(Command3, &QPushButton::clicked, this, [this] {
+        core::showSingle(m_services.windows.listener,
+                         [this] { return new FrmPortListen(m_services.sockets, m_services.names); });
     });
     connect(Command7, &QPushButton::clicked, this, [this] {
         core::showSingle(m_services.windows.resolve, [this] { return new FrmResolve(m_services.names); });

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +35,8 @@ protected:
         delete launcher.traceWindow();
         delete launcher.resolveWindow();
         delete launcher.scannerWindow();
+        delete launcher.listenerWindow();
+        delete launcher.whoisWindow();
     }
 
     fakes::FakeEchoService echo;
@@ -78,11 +82,23 @@ TEST_F(frmMain1Test, ToolWindowsOpenOnceEachAtTheTopLeft)
     ASSERT_NE(launcher.traceWindow(), nullptr);
     EXPECT_EQ(testing_support::visibleWindows<tools::FrmTrace>(), 1);
 
-    QTest::mouseClick(launcher.Command7, Qt::LeftButton);
-    QTest::mouseClick(launcher.Command7, Qt::LeftButton);
-    ASSERT_NE(launcher.resolveWindow(), nullptr);
+    // Listener, resolver and domain lookup.
+    const std::pair<QPushButton *, std::function<QWidget *()>> others[] = {
+        {launcher.Command3, [this] { return launcher.listenerWindow(); }},
+        {launcher.Command7, [this] { return launcher.resolveWindow(); }},
+        {launcher.Command1, [this] { return launcher.whoisWindow(); }}};
+    for (const auto &[button, window] : others) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QWidget *first = window();
+        ASSERT_NE(first, nullptr) << button->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(window(), first) << button->text().toStdString();
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_EQ(first->pos(), launcher.screen()->availableGeometry().topLeft());
+    }
+    EXPECT_EQ(testing_support::visibleWindows<tools::FrmPortListen>(), 1);
     EXPECT_EQ(testing_support::visibleWindows<tools::FrmResolve>(), 1);
-    EXPECT_EQ(launcher.resolveWindow()->pos(), launcher.screen()->availableGeometry().topLeft());
+    EXPECT_EQ(testing_support::visibleWindows<tools::frminternetdomain>(), 1);
 
     // A closed window is gone; the button makes a fresh one with the initial texts.
     launcher.pingWindow()->Host->setText("elsewhere");
