@@ -6,6 +6,7 @@
 
 #include "platform/linux/LinuxSocketService.h"
 #include "tests/fakes/FakeNameService.h"
+#include "tests/monitor/tools_real/PlainSocket.h"
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"
 
@@ -33,43 +34,6 @@ using testing_support::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A plain blocking socket of the test.
-struct Plain {
-    explicit Plain(int type = SOCK_STREAM) : fd(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {}
-    ~Plain()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Plain(const Plain &) = delete;
-    static sockaddr_in at(const char *address, std::uint16_t port)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        ::inet_pton(AF_INET, address, &a.sin_addr);
-        a.sin_port = htons(port);
-        return a;
-    }
-    bool connectTo(std::uint16_t port, const char *address = "127.0.0.1")
-    {
-        const sockaddr_in a = at(address, port);
-        return ::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
-    }
-    bool bindTo(std::uint16_t port)
-    {
-        const sockaddr_in a = at("0.0.0.0", port);
-        return ::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
-    }
-    std::uint16_t localPort() const
-    {
-        sockaddr_in a{};
-        socklen_t n = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
-        return ntohs(a.sin_port);
-    }
-    int fd;
-};
 
 // A loopback namespace the whole test runs in: every socket, the windows' included, is opened on
 // this thread, and threads started from it inherit it.
@@ -192,7 +156,7 @@ TEST_F(ListenerReal, UdpDatagramsAreLoggedWithReceivedBytesShownSafely)
     listen("5002", true);
     ASSERT_TRUE(listening());
     Plain sender(SOCK_DGRAM);
-    const sockaddr_in to = Plain::at("127.0.0.1", 5002);
+    const sockaddr_in to = Plain::at(5002);
     const QByteArray datagrams[] = {"hello", QByteArray("\x00\x01\x1b[2Jbin\xff\xe9 ok\t!", 16),
                                     "caf\xC3\xA9"};
     for (const QByteArray &d : datagrams)
