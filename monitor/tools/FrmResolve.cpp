@@ -75,9 +75,6 @@ FrmResolve::FrmResolve(platform::NameService &names, QWidget *parent)
 
     ToolWindow::setUpInput(Text1, [this] { Command1_Click(); });
     ToolWindow::setUpInput(Text3, [this] { Command3_Click(); });
-    // The result boxes are plain text boxes: the user may edit or copy what they show.
-    ToolWindow::setUpInput(Text2);
-    ToolWindow::setUpInput(Text4);
 
     auto layOut = [](QGroupBox *box, QLineEdit *input, QPushButton *button, QLabel *caption, QLineEdit *result) {
         auto *grid = new QGridLayout(box);

@@ -26,6 +26,7 @@ class frminternetdomain : public QWidget {
 public:
     static constexpr int kSilenceMs = 15000;
     static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+    static constexpr int kLongestLine = 4096; // characters shown on one line; longer ones go on
 
     frminternetdomain(platform::StreamSocketService &sockets, platform::NameService &names,
                       WhoisServers servers = {}, QWidget *parent = nullptr);
@@ -59,6 +60,7 @@ private:
     bool m_querying = false;
     bool m_connected = false;  // the query's connection was made
     qint64 m_received = 0;     // bytes of this answer
+    int m_column = 0;          // characters shown since the last line break
     ChunkDecoder m_decoder;
     LineBreaks m_breaks;
 };

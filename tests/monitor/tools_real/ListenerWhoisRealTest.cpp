@@ -179,7 +179,7 @@ public:
         QByteArray bytes;
         std::chrono::milliseconds pause{0}; // before the bytes
     };
-    enum class End { Close, StayOpen, Flood };
+    enum class End { Close, StayOpen, Flood, FloodOneLine };
 
     WhoisStandIn(std::vector<Step> script, End end = End::Close) : m_script(std::move(script)), m_end(end)
     {
@@ -224,10 +224,10 @@ private:
             std::this_thread::sleep_for(step.pause);
             ::send(fd, step.bytes.constData(), step.bytes.size(), MSG_NOSIGNAL);
         }
-        if (m_end == End::Flood) {
+        if (m_end == End::Flood || m_end == End::FloodOneLine) {
             QByteArray block;
             while (block.size() < 64 * 1024)
-                block += QByteArray(78, 'x') + "\r\n";
+                block += m_end == End::Flood ? QByteArray(78, 'x') + "\r\n" : QByteArray(80, 'x');
             ssize_t sent;
             while (!m_stop && floodSent < 10 * 1024 * 1024
                    && (sent = ::send(fd, block.constData(), block.size(), MSG_NOSIGNAL)) > 0)
@@ -349,6 +349,19 @@ TEST_F(WhoisReal, AnAnswerBeyondOneMegabyteIsCutAndTheConnectionClosed)
     EXPECT_TRUE(pointerRestored());
     ASSERT_TRUE(waitUntil([&] { return flood.done.load(); }));
     EXPECT_LT(flood.floodSent, 10 * 1024 * 1024) << "the server could not send it all";
+}
+
+TEST_F(WhoisReal, AnAnswerWithoutLineBreaksIsShownInLinesOfAtMost4096Characters)
+{
+    WhoisStandIn flood({}, WhoisStandIn::End::FloodOneLine);
+    ASSERT_TRUE(flood.ok());
+    open(flood.port());
+    ASSERT_TRUE(ask("example.com"));
+    QStringList lines = answer().split('\n');
+    ASSERT_TRUE(lines.takeLast().startsWith("The answer was cut at 1 MB"));
+    ASSERT_EQ(lines.size(), 1024 * 1024 / 4096);
+    for (const QString &line : lines)
+        ASSERT_EQ(line, QString(4096, 'x'));
 }
 
 } // namespace
