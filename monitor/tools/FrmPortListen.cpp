@@ -145,13 +145,19 @@ void FrmPortListen::cmdConnect_Click()
     if (listening)
         return;
     ws1->Close(kSocket);
-    const platform::Error &failure = listening.error();
-    if (failure.code == platform::SocketAddressInUse)
-        m_log->setText(QStringLiteral("The port ") + port3->text() + QStringLiteral(" is already open."));
-    else
-        m_log->setText(QStringLiteral("Error: ") + QString::number(failure.code) + QStringLiteral("\r\n   ")
-                       + failure.message);
+    m_log->setText(startFailure(listening.error(), port3->text()));
     setListening(false);
+}
+
+QString FrmPortListen::startFailure(const platform::Error &failure, const QString &port)
+{
+    if (failure.code == platform::SocketAddressInUse)
+        return QStringLiteral("The port ") + port + QStringLiteral(" is already open.");
+    QString description = failure.message;
+    // A normal user may not listen below the system's first unprivileged port (1024 by default).
+    if (failure.code == platform::SocketPermissionDenied)
+        description += QStringLiteral(": ports below 1024 need root or the CAP_NET_BIND_SERVICE capability");
+    return QStringLiteral("Error: ") + QString::number(failure.code) + QStringLiteral("\r\n   ") + description;
 }
 
 void FrmPortListen::cmdDisconnect_Click()

@@ -27,6 +27,8 @@ public:
     const SocketComponent &socket() const { return *ws1; }
     // Shows log entries still waiting for the next turn of the event loop.
     void flushLog();
+    // The log's text when listening on `port` (the field's text) could not start.
+    static QString startFailure(const platform::Error &failure, const QString &port);
 
     QLineEdit *port3;
     QRadioButton *optTCP;

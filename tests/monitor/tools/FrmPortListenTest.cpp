@@ -86,6 +86,33 @@ TEST_F(FrmPortListenTest, APortThatIsNoWholeNumberFrom1To65535IsError10022)
     }
 }
 
+TEST(FrmPortListen, AFailedStartSaysWhatWentWrong)
+{
+    struct Case {
+        platform::Error failure;
+        const char *port;
+        const char *log;
+    };
+    const Case cases[] = {
+        {{10048, "Address in use"}, "139", "The port 139 is already open."},
+        {{10013, "Permission denied"}, "139",
+         "Error: 10013\r\n   Permission denied: ports below 1024 need root or the CAP_NET_BIND_SERVICE capability"},
+        {{10055, "No buffer space available"}, "5000", "Error: 10055\r\n   No buffer space available"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tools::FrmPortListen::startFailure(c.failure, c.port), c.log) << c.port;
+}
+
+TEST_F(FrmPortListenTest, APortHeldElsewhereIsAlreadyOpenAndTheWindowStaysIdle)
+{
+    sockets.busyPorts.insert(139);
+    QTest::mouseClick(window.cmdConnect, Qt::LeftButton);
+    window.flushLog();
+    EXPECT_EQ(window.txtStatus->toPlainText(), "The port 139 is already open.");
+    EXPECT_TRUE(window.cmdConnect->isEnabled() && window.port3->isEnabled());
+    EXPECT_FALSE(window.cmdDisconnect->isEnabled());
+}
+
 TEST_F(FrmPortListenTest, SpacesVanishFromThePortOnFocusLoss)
 {
     QApplication::setActiveWindow(&window);
