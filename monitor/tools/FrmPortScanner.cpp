@@ -119,17 +119,20 @@ FrmPortScanner::FrmPortScanner(platform::StreamSocketService &sockets, platform:
     auto *fields = new QGridLayout;
     fields->addWidget(Text2, 0, 0);
     fields->addWidget(txtIP, 0, 1, 1, 3);
+    auto *bounds = new QHBoxLayout;
+    bounds->addWidget(txtLowerBound);
+    bounds->addWidget(lblTo);
+    bounds->addWidget(txtUpperBound);
+    bounds->addStretch(1);
     fields->addWidget(Text3, 1, 0);
-    fields->addWidget(txtLowerBound, 1, 1);
-    fields->addWidget(lblTo, 1, 2);
-    fields->addWidget(txtUpperBound, 1, 3);
+    fields->addLayout(bounds, 1, 1, 1, 3);
     fields->addWidget(Text1, 2, 0);
-    fields->addWidget(txtMaxConnections, 2, 1);
+    fields->addWidget(txtMaxConnections, 2, 1, Qt::AlignLeft);
     fields->addWidget(Text5, 3, 0);
-    fields->addWidget(Portn, 3, 1, 1, 3);
+    fields->addWidget(Portn, 3, 1, Qt::AlignLeft);
     fields->addWidget(Text4, 4, 0, Qt::AlignTop);
     fields->addWidget(lstOpenPorts, 4, 1, 1, 3);
-    for (QLineEdit *box : {txtLowerBound, txtUpperBound, txtMaxConnections})
+    for (QLineEdit *box : {txtLowerBound, txtUpperBound, txtMaxConnections, Portn})
         box->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
     lstOpenPorts->setMinimumSize(fontMetrics().horizontalAdvance(QStringLiteral("Port: 000000")) + 40, 150);
 

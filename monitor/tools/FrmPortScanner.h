@@ -26,8 +26,9 @@ class FrmPortScanner : public QWidget {
     Q_OBJECT
 public:
     // How long a probe waits for an answer before the port counts as closed (a host that drops
-    // probes never answers): long enough for the slowest paths and one lost SYN, which the
-    // kernel sends again after 1 s; short enough that a filtering host is done in minutes.
+    // probes never answers; the kernel alone would wait about two minutes). Long enough for the
+    // slowest paths and one lost SYN, which the kernel sends again after 1 s; short enough that
+    // all 65,535 ports of a filtering host take 22 minutes with 99 sockets, not days.
     static constexpr int kConnectTimeoutMs = 2000;
     // A socket that met a shortage of this machine (ports, handles, buffers) waits this long
     // before it tries the port again.

@@ -2,6 +2,7 @@
 
 #include "core/MessageBox.h"
 #include "core/SingleWindow.h"
+#include "monitor/tools/DottedAddress.h"
 #include "monitor/tools/FrmPortScanner.h"
 #include "monitor/tools/FrmSaveList.h"
 #include "monitor/tools/ToolWindow.h"
@@ -25,21 +26,11 @@ namespace {
 
 enum Column { ColHop, ColIp, ColHost };
 
-// A strict dotted-quad IPv4 address, host byte order; anything else (a status text, the
-// broadcast address that cannot be told from an error) is no address.
+// A hop's address to look up: a dotted-quad IPv4 address, host byte order. The broadcast
+// address, which cannot be told from an error, is none.
 std::optional<std::uint32_t> parseAddress(const QString &text)
 {
-    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return std::nullopt;
-    std::uint32_t address = 0;
-    for (const QString &part : parts) {
-        bool ok = false;
-        const uint byte = part.toUInt(&ok, 10);
-        if (!ok || part.isEmpty() || byte > 255)
-            return std::nullopt;
-        address = (address << 8) | byte;
-    }
+    const auto address = parseDotted(text.trimmed());
     if (address == 0xFFFFFFFFu)
         return std::nullopt;
     return address;

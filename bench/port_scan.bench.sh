@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The port scanner on the loopback of a namespace of its own: the full range 1-65535 with 25 and
+# 99 sockets (target with 25: at most 1.2 s) beside nmap's connect scan in the same namespace, the
+# event loop's longest stall (target < 50 ms), the CPU of the progress display, and 1,000 ports
+# of a host that drops every probe with 99 sockets (about ceil(1000/99) x the 2 s time-out).
+# Needs root (namespaces, and nmap from Debian, installed here when missing).
+set -u
+build=${1:-build}
+program="$build/bin/port_scan"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "port_scan: skipped, needs root to build network namespaces"
+  exit 0
+fi
+[ -x "$program" ] || { echo "port_scan: $program not built" >&2; exit 1; }
+if ! command -v nmap >/dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  { apt-get install -y -qq --no-install-recommends nmap || { apt-get update -qq && apt-get install -y -qq --no-install-recommends nmap; }; } >/dev/null 2>&1
+fi
+
+ns="bnscan$$"
+trap 'ip netns del "$ns" 2>/dev/null' EXIT
+ip netns add "$ns" && ip -n "$ns" link set lo up || exit 1
+
+run() { ip netns exec "$ns" env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.qpa.*=false" "$program" "$@" \
+          2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2); }
+
+run bare
+for sockets in 25 99; do
+  for round in 1 2 3; do run full "$sockets"; done
+done
+if command -v nmap >/dev/null; then
+  # nmap needs listeners too: the same four ports, held by a helper for the runs.
+  ip netns exec "$ns" "$program" hold 300 &
+  holder=$!
+  sleep 0.5
+  for round in 1 2 3; do
+    out=$( { /usr/bin/time -f 'TIME %e %U %S' ip netns exec "$ns" nmap -n -Pn -sT -p1-65535 -T5 127.0.0.1; } 2>&1)
+    echo "$out" | awk '/\/tcp +open/ { open++ } /^TIME/ { t = $2; cpu = $3 + $4 }
+      END { printf "%-40s %7.3f s  (cpu %.3f s, %d open)\n", "nmap -sT -p1-65535 -T5", t, cpu, open }'
+  done
+  kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
+else
+  echo "nmap: not available (apt-get install nmap failed); no peer figure"
+fi
+# From here on ports 20000-20999 drop every SYN, as a filtering host does.
+ip netns exec "$ns" nft 'add table ip t; add chain ip t in { type filter hook input priority 0; }; add rule ip t in tcp dport 20000-20999 drop'
+run progress-cpu 5
+run range 20000 20999 99
