@@ -13,8 +13,11 @@
 namespace tools {
 
 class FrmPing;
+class FrmPortListen;
 class FrmPortScanner;
+class FrmResolve;
 class FrmTrace;
+class frminternetdomain;
 
 // The tool windows now open: one of each per program, whichever launcher opened it. Owned by
 // whoever outlives the launchers (the launcher itself is deleted when it closes).
@@ -22,7 +25,10 @@ struct ToolWindows {
     QPointer<FrmPing> ping;
     QPointer<FrmTrace> trace;
     QPointer<QWidget> netstat; // the connection table, made by ToolServices::makeNetstat
+    QPointer<FrmResolve> resolve;
     QPointer<FrmPortScanner> scanner;
+    QPointer<FrmPortListen> listener;
+    QPointer<frminternetdomain> whois;
 };
 
 // The platform services the network tools need. The monitor's main owns the services and

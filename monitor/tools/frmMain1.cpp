@@ -6,6 +6,7 @@
 #include "core/SingleWindow.h"
 #include "core/SiteInfo.h"
 #include "monitor/tools/FrmPing.h"
+#include "monitor/tools/FrmResolve.h"
 #include "monitor/tools/FrmTrace.h"
 #include "monitor/tools/ToolWindow.h"
 
@@ -71,12 +72,18 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
     column->addLayout(grid);
     column->addStretch(1);
 
-    // One line per tool: the button and what opens its window (nothing yet: disabled).
-    offer(Command1, {}); // domain name lookup
+    // One line per tool: the button and what opens its window (none: disabled, with a tip).
+    offer(Command1, [this] {
+        core::showSingle(m_services.windows.whois,
+                         [this] { return new frminternetdomain(m_services.sockets, m_services.names); });
+    });
     offer(Command2, [this] {
         core::showSingle(m_services.windows.ping, [this] { return new FrmPing(m_services.echo, m_services.names); });
     });
-    offer(Command3, {}); // port listener
+    offer(Command3, [this] {
+        core::showSingle(m_services.windows.listener,
+                         [this] { return new FrmPortListen(m_services.sockets, m_services.names); });
+    });
     offer(Command4, [this] {
         core::showSingle(m_services.windows.trace, [this] {
             auto *trace = new FrmTrace(m_services.echo, m_services.names);
@@ -90,7 +97,9 @@ frmMain1::frmMain1(ToolServices services, QWidget *parent)
     offer(Command6, m_services.makeNetstat ? std::function<void()>([this] {
         core::showSingle(m_services.windows.netstat, m_services.makeNetstat);
     }) : std::function<void()>());
-    offer(Command7, {}); // resolver
+    offer(Command7, [this] {
+        core::showSingle(m_services.windows.resolve, [this] { return new FrmResolve(m_services.names); });
+    });
 
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());

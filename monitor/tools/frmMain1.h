@@ -1,9 +1,12 @@
 #pragma once
 
 #include "monitor/tools/FrmPing.h"
+#include "monitor/tools/FrmPortListen.h"
 #include "monitor/tools/FrmPortScanner.h"
+#include "monitor/tools/FrmResolve.h"
 #include "monitor/tools/FrmTrace.h"
 #include "monitor/tools/ToolServices.h"
+#include "monitor/tools/frminternetdomain.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,7 +32,10 @@ public:
     FrmPing *pingWindow() const { return m_services.windows.ping; }
     FrmTrace *traceWindow() const { return m_services.windows.trace; }
     QWidget *netstatWindow() const { return m_services.windows.netstat; }
+    FrmResolve *resolveWindow() const { return m_services.windows.resolve; }
     FrmPortScanner *scannerWindow() const { return m_services.windows.scanner; }
+    FrmPortListen *listenerWindow() const { return m_services.windows.listener; }
+    frminternetdomain *whoisWindow() const { return m_services.windows.whois; }
 
     core::LinkLabel *Label1; // the maker's site name, a link
     QLabel *lblHeading;

@@ -47,29 +47,41 @@ public:
         if (queued != m_queued.end() && !queued->empty()) {
             platform::HostLookup answer = queued->front();
             queued->pop_front();
-            answerLater(std::move(answer), context, std::move(done));
+            deliver(std::move(answer), context, std::move(done));
             return;
         }
-        answerLater(m_names.value(name, notFound()), context, std::move(done));
+        deliver(m_names.value(name, notFound()), context, std::move(done));
     }
+    void lookupAddress(std::uint32_t address, QObject *context, Callback done) override
+    {
+        addressQueries << address;
+        if (auto held = m_heldAddresses.find(address); held != m_heldAddresses.end()) {
+            held->push_back({QPointer<QObject>(context), std::move(done)});
+            return;
+        }
+        deliver(m_reverse.value(address, notFound()), context, std::move(done));
+    }
+
     // Reverse lookups of a held address wait until it is released; one never released never answers.
-    void hold(std::uint32_t address) { m_held[address]; }
+    void hold(std::uint32_t address) { m_heldAddresses[address]; }
     void release(std::uint32_t address)
     {
-        const auto waiting = m_held.take(address);
+        const auto waiting = m_heldAddresses.take(address);
         for (const auto &[context, done] : waiting)
             if (context)
                 answerLater(m_reverse.value(address, notFound()), context, done);
     }
 
-    void lookupAddress(std::uint32_t address, QObject *context, Callback done) override
+    // While holding, answers wait until releaseHeld(), which gives them newest first: a late
+    // answer to an earlier question arrives after a newer one.
+    void hold() { m_holding = true; }
+    void releaseHeld()
     {
-        addressQueries << address;
-        if (auto held = m_held.find(address); held != m_held.end()) {
-            held->push_back({QPointer<QObject>(context), std::move(done)});
-            return;
-        }
-        answerLater(m_reverse.value(address, notFound()), context, std::move(done));
+        m_holding = false;
+        for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
+            if (it->context)
+                answerLater(std::move(it->answer), it->context, std::move(it->done));
+        m_held.clear();
     }
 
     QStringList nameQueries;
@@ -82,6 +94,13 @@ private:
         l.error = platform::LookupHostNotFound;
         return l;
     }
+    void deliver(platform::HostLookup answer, QObject *context, Callback done)
+    {
+        if (m_holding)
+            m_held.push_back({std::move(answer), context, std::move(done)});
+        else
+            answerLater(std::move(answer), context, std::move(done));
+    }
     static void answerLater(platform::HostLookup answer, QObject *context, Callback done)
     {
         QTimer::singleShot(0, context, [answer = std::move(answer), done = std::move(done)] { done(answer); });
@@ -90,7 +109,14 @@ private:
     QHash<QString, platform::HostLookup> m_names;
     QHash<std::uint32_t, platform::HostLookup> m_reverse;
     QHash<QString, std::deque<platform::HostLookup>> m_queued;
-    QHash<std::uint32_t, std::vector<std::pair<QPointer<QObject>, Callback>>> m_held;
+    struct Held {
+        platform::HostLookup answer;
+        QPointer<QObject> context; // a context gone meanwhile gets nothing
+        Callback done;
+    };
+    bool m_holding = false;
+    std::vector<Held> m_held;
+    QHash<std::uint32_t, std::vector<std::pair<QPointer<QObject>, Callback>>> m_heldAddresses;
 };
 
 } // namespace fakes

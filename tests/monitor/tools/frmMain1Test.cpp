@@ -1,6 +1,7 @@
 #include "monitor/tools/frmMain1.h"
 
 #include "monitor/tools/FrmPing.h"
+#include "monitor/tools/FrmResolve.h"
 #include "monitor/tools/FrmTrace.h"
 #include "core/LinkLabel.h"
 #include "core/SiteInfo.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,7 +33,10 @@ protected:
     {
         delete launcher.pingWindow();
         delete launcher.traceWindow();
+        delete launcher.resolveWindow();
         delete launcher.scannerWindow();
+        delete launcher.listenerWindow();
+        delete launcher.whoisWindow();
     }
 
     fakes::FakeEchoService echo;
@@ -63,16 +69,17 @@ TEST_F(frmMain1Test, ShowsItsTextsAndSevenButtons)
     EXPECT_TRUE(texts.contains("Welcome to Corvane Internet Tools"));
 }
 
-TEST_F(frmMain1Test, ButtonsOfToolsNotThereYetAreDisabledAndSaySo)
+TEST_F(frmMain1Test, AButtonWithoutItsToolIsDisabledAndSaysSo)
 {
+    // This launcher is given no maker of the connection table window: only its button is off.
     const std::pair<QPushButton *, bool> buttons[] = {
-        {launcher.Command1, false}, // domain name lookup
+        {launcher.Command1, true},  // domain name lookup
         {launcher.Command2, true},  // ping
-        {launcher.Command3, false}, // port listener
+        {launcher.Command3, true},  // port listener
         {launcher.Command4, true},  // trace route
         {launcher.Command5, true},  // port scanner
         {launcher.Command6, false}, // connection table
-        {launcher.Command7, false}, // resolver
+        {launcher.Command7, true},  // resolver
     };
     for (const auto &[button, available] : buttons) {
         const std::string name = button->objectName().toStdString();
@@ -81,7 +88,7 @@ TEST_F(frmMain1Test, ButtonsOfToolsNotThereYetAreDisabledAndSaySo)
     }
 }
 
-TEST_F(frmMain1Test, PingAndTraceOpenOnceEachAtTheTopLeft)
+TEST_F(frmMain1Test, ToolWindowsOpenOnceEachAtTheTopLeft)
 {
     QTest::mouseClick(launcher.Command2, Qt::LeftButton);
     QTest::mouseClick(launcher.Command2, Qt::LeftButton);
@@ -93,6 +100,24 @@ TEST_F(frmMain1Test, PingAndTraceOpenOnceEachAtTheTopLeft)
     QTest::mouseClick(launcher.Command4, Qt::LeftButton);
     ASSERT_NE(launcher.traceWindow(), nullptr);
     EXPECT_EQ(testing_support::visibleWindows<tools::FrmTrace>(), 1);
+
+    // Listener, resolver and domain lookup.
+    const std::pair<QPushButton *, std::function<QWidget *()>> others[] = {
+        {launcher.Command3, [this] { return launcher.listenerWindow(); }},
+        {launcher.Command7, [this] { return launcher.resolveWindow(); }},
+        {launcher.Command1, [this] { return launcher.whoisWindow(); }}};
+    for (const auto &[button, window] : others) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QWidget *first = window();
+        ASSERT_NE(first, nullptr) << button->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(window(), first) << button->text().toStdString();
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_EQ(first->pos(), launcher.screen()->availableGeometry().topLeft());
+    }
+    EXPECT_EQ(testing_support::visibleWindows<tools::FrmPortListen>(), 1);
+    EXPECT_EQ(testing_support::visibleWindows<tools::FrmResolve>(), 1);
+    EXPECT_EQ(testing_support::visibleWindows<tools::frminternetdomain>(), 1);
 
     // A closed window is gone; the button makes a fresh one with the initial texts.
     launcher.pingWindow()->Host->setText("elsewhere");

@@ -3,6 +3,7 @@
 
 #include "platform/linux/LinuxSocketService.h"
 #include "tests/fakes/FakeNameService.h"
+#include "tests/monitor/tools_real/PlainSocket.h"
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"
 
@@ -21,44 +22,6 @@
 using testing_support::waitUntil;
 
 namespace {
-
-constexpr std::uint32_t kLoopback = 0x7F000001;
-
-// A plain blocking TCP or UDP socket of the test, the far end of the component's sockets.
-struct Plain {
-    explicit Plain(int type) : fd(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {}
-    ~Plain()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    static sockaddr_in at(std::uint16_t port)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(kLoopback);
-        a.sin_port = htons(port);
-        return a;
-    }
-    bool connectTo(std::uint16_t port)
-    {
-        const sockaddr_in a = at(port);
-        return ::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
-    }
-    bool listenOn(std::uint16_t port)
-    {
-        const sockaddr_in a = at(port);
-        return ::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0 && ::listen(fd, 8) == 0;
-    }
-    std::uint16_t localPort() const
-    {
-        sockaddr_in a{};
-        socklen_t n = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
-        return ntohs(a.sin_port);
-    }
-    int fd;
-};
 
 class SocketComponentReal : public testing::Test {
 protected:

@@ -1,0 +1,16 @@
+#include "monitor/tools/SafeText.h"
+
+namespace tools {
+
+QString SafeText::printable(const QString &text)
+{
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\r')
+            && c != QLatin1Char('\n'))
+            c = QLatin1Char('.');
+    }
+    return shown;
+}
+
+} // namespace tools

@@ -1,0 +1,212 @@
+#include "monitor/tools/frminternetdomain.h"
+
+#include "core/MessageBox.h"
+#include "monitor/tools/SocketComponent.h"
+#include "monitor/tools/ToolWindow.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace tools {
+
+namespace {
+
+constexpr int kSocket = 0; // the window's one socket element
+
+QString reason(int number, const QString &description)
+{
+    return description + QStringLiteral(" (error ") + QString::number(number) + QStringLiteral(").");
+}
+
+} // namespace
+
+frminternetdomain::frminternetdomain(platform::StreamSocketService &sockets, platform::NameService &names,
+                                     WhoisServers servers, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      Label1(new QLabel(QStringLiteral("www."), this)),
+      txtSearch(new QLineEdit(this)),
+      Command4(new QPushButton(QStringLiteral("lookup"), this)),
+      txtResponse(new QPlainTextEdit(this)),
+      Winsock1(new SocketComponent(sockets, names, this)),
+      m_servers(std::move(servers))
+{
+    setObjectName(QStringLiteral("frminternetdomain"));
+    setWindowTitle(QStringLiteral("Internet Domain Name Lookup"));
+    Winsock1->setObjectName(QStringLiteral("Winsock1"));
+    Silence.setObjectName(QStringLiteral("Silence"));
+
+    ToolWindow::name(Label1, QStringLiteral("Label1"));
+    ToolWindow::name(txtSearch, QStringLiteral("txtSearch"), QStringLiteral("Domain name"));
+    ToolWindow::name(Command4, QStringLiteral("Command4"));
+    ToolWindow::name(txtResponse, QStringLiteral("txtResponse"), QStringLiteral("Whois answer"));
+    Label1->setBuddy(txtSearch);
+
+    ToolWindow::setUpInput(txtSearch, [this] { Command4_Click(); });
+    txtResponse->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtResponse->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtResponse->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette colours = txtResponse->palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Text, Qt::black);
+    txtResponse->setPalette(colours);
+    txtResponse->setMinimumSize(560, 360);
+    QFont fixed(QStringLiteral("monospace"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    txtResponse->setFont(fixed); // whois answers line up in columns
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(txtSearch, 0, 1);
+    grid->addWidget(Command4, 0, 2);
+    grid->addWidget(txtResponse, 1, 0, 1, 3);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    Silence.setSingleShot(true);
+    Silence.setInterval(kSilenceMs);
+    connect(&Silence, &QTimer::timeout, this, &frminternetdomain::Silence_Timer);
+    connect(Command4, &QPushButton::clicked, this, &frminternetdomain::Command4_Click);
+    connect(Winsock1, &SocketComponent::connected, this, [this] { Winsock1_Connect(); });
+    connect(Winsock1, &SocketComponent::dataArrival, this, [this] { Winsock1_DataArrival(); });
+    connect(Winsock1, &SocketComponent::peerClosed, this, [this] { Winsock1_PeerClosed(); });
+    connect(Winsock1, &SocketComponent::error, this,
+            [this](int, int number, const QString &description) { Winsock1_Error(number, description); });
+    ToolWindow::moveToTopLeft(this);
+}
+
+void frminternetdomain::Command4_Click()
+{
+    if (txtSearch->text().isEmpty()) {
+        core::showMessage(this, QStringLiteral("Please Enter A Domain"), QMessageBox::Critical);
+        return;
+    }
+    setCursor(Qt::WaitCursor);
+    txtResponse->clear();
+    Winsock1->Close(kSocket); // a query still running ends here, silently
+    Winsock1->setLocalPort(kSocket, 0);
+    m_server = m_servers.serverFor(txtSearch->text());
+    m_decoder = {};
+    m_breaks = {};
+    m_column = 0;
+    m_received = 0;
+    m_query = txtSearch->text();
+    m_connected = false;
+    m_querying = true;
+    Winsock1->setTimeout(kSocket, Silence.interval());
+    Silence.start();
+    const platform::Status connecting = Winsock1->Connect(kSocket, m_server.host, m_server.port);
+    if (!connecting)
+        Winsock1_Error(connecting.error().code, connecting.error().message);
+}
+
+void frminternetdomain::Winsock1_Connect()
+{
+    m_connected = true;
+    Silence.start();
+    // Exactly the name as it stood when the query started (it chose the server), and CR LF.
+    const platform::Status sent = Winsock1->SendData(kSocket, m_query + QStringLiteral("\r\n"));
+    if (!sent)
+        Winsock1_Error(sent.error().code, sent.error().message);
+}
+
+void frminternetdomain::Winsock1_DataArrival()
+{
+    if (!m_querying) {
+        Winsock1->GetData(kSocket);
+        return;
+    }
+    QByteArray bytes = Winsock1->GetData(kSocket);
+    const bool cut = m_received + bytes.size() > kMaxAnswerBytes;
+    if (cut)
+        bytes.truncate(kMaxAnswerBytes - m_received);
+    m_received += bytes.size();
+    appendResponse(m_breaks.convert(m_decoder.decode(bytes)));
+    restorePointer();
+    if (cut)
+        endQuery(QStringLiteral("The answer was cut at 1 MB; the connection to ") + m_server.host
+                 + QStringLiteral(" was closed."));
+    else
+        Silence.start();
+}
+
+void frminternetdomain::Winsock1_PeerClosed()
+{
+    if (!m_querying)
+        return;
+    endQuery(m_received == 0 ? m_server.host + QStringLiteral(" closed the connection without an answer.") : QString());
+}
+
+void frminternetdomain::Winsock1_Error(int number, const QString &description)
+{
+    if (!m_querying)
+        return;
+    endQuery((m_connected ? QStringLiteral("The connection to ") + m_server.host
+                                                        + QStringLiteral(" broke: ")
+                                                  : QStringLiteral("Could not connect to ") + m_server.host
+                                                        + QStringLiteral(" port ") + QString::number(m_server.port)
+                                                        + QStringLiteral(": "))
+             + reason(number, description));
+}
+
+void frminternetdomain::Silence_Timer()
+{
+    if (!m_querying)
+        return;
+    const QString seconds = QString::number(Silence.interval() / 1000.0);
+    endQuery(m_received == 0 ? QStringLiteral("No answer from ") + m_server.host + QStringLiteral(" within ")
+                                   + seconds + QStringLiteral(" seconds.")
+                             : m_server.host + QStringLiteral(" sent nothing more for ") + seconds
+                                   + QStringLiteral(" seconds; the connection was closed."));
+}
+
+void frminternetdomain::appendResponse(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    // A line longer than kLongestLine characters is shown as several: the box lays a line out whole
+    // at every append, and a megabyte without a break would hold the window for seconds.
+    QString shown;
+    shown.reserve(text.size() + text.size() / kLongestLine + 1);
+    for (QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            m_column = 0;
+        } else if (m_column == kLongestLine) {
+            shown += QLatin1Char('\n');
+            m_column = 1;
+        } else {
+            ++m_column;
+        }
+        shown += c;
+    }
+    // At the end through a cursor of our own: whatever the user is editing or selecting stays.
+    QTextCursor end(txtResponse->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown);
+}
+
+void frminternetdomain::endQuery(const QString &line)
+{
+    Silence.stop();
+    Winsock1->Close(kSocket);
+    QString rest = m_decoder.finish();
+    rest = m_breaks.convert(rest);
+    rest += m_breaks.finish();
+    appendResponse(rest);
+    if (!line.isEmpty()) {
+        const QTextDocument *document = txtResponse->document();
+        const bool atLineStart = document->isEmpty()
+                                 || document->characterAt(document->characterCount() - 2) == QChar::ParagraphSeparator;
+        appendResponse((atLineStart ? QString() : QStringLiteral("\n")) + line);
+    }
+    m_querying = false;
+    restorePointer();
+}
+
+void frminternetdomain::restorePointer() { unsetCursor(); }
+
+} // namespace tools

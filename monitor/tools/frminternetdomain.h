@@ -1,0 +1,68 @@
+#pragma once
+
+#include "monitor/tools/ChunkDecoder.h"
+#include "monitor/tools/LineBreaks.h"
+#include "monitor/tools/WhoisServers.h"
+#include "platform/NameService.h"
+#include "platform/StreamSocket.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tools {
+
+class SocketComponent;
+
+// The domain lookup: asks a whois server about a name (the name and CR LF over TCP port 43) and
+// shows the server's text. A query that cannot connect, or gets nothing for kSilenceMs, ends with
+// one line naming the server and the reason; an answer longer than kMaxAnswerBytes is cut.
+class frminternetdomain : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSilenceMs = 15000;
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+    static constexpr int kLongestLine = 4096; // characters shown on one line; longer ones go on
+
+    frminternetdomain(platform::StreamSocketService &sockets, platform::NameService &names,
+                      WhoisServers servers = {}, QWidget *parent = nullptr);
+
+    // True from the lookup click until the answer has ended or failed.
+    bool querying() const { return m_querying; }
+    void setSilenceMs(int milliseconds) { Silence.setInterval(milliseconds); }
+
+    QLabel *Label1;
+    QLineEdit *txtSearch;
+    QPushButton *Command4;
+    QPlainTextEdit *txtResponse;
+    QTimer Silence; // ends a query whose server stays silent
+
+private:
+    void Command4_Click();
+    void Winsock1_Connect();
+    void Winsock1_DataArrival();
+    void Winsock1_Error(int number, const QString &description);
+    void Winsock1_PeerClosed();
+    void Silence_Timer();
+    void appendResponse(const QString &text);
+    // Ends the query: closes the connection, restores the pointer, adds `line` on a line of its own.
+    void endQuery(const QString &line = {});
+    void restorePointer();
+
+    SocketComponent *Winsock1;
+    WhoisServers m_servers;
+    WhoisServer m_server;      // of the query running
+    QString m_query;           // the name asked for
+    bool m_querying = false;
+    bool m_connected = false;  // the query's connection was made
+    qint64 m_received = 0;     // bytes of this answer
+    int m_column = 0;          // characters shown since the last line break
+    ChunkDecoder m_decoder;
+    LineBreaks m_breaks;
+};
+
+} // namespace tools

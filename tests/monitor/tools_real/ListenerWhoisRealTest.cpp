@@ -1,0 +1,367 @@
+// The port listener and the domain lookup on the real socket layer, on the loopback of a
+// namespace of the test's own, against plain sockets and stand-in whois servers.
+#include "monitor/tools/FrmPortListen.h"
+#include "monitor/tools/ToolWindow.h"
+#include "monitor/tools/frminternetdomain.h"
+
+#include "platform/linux/LinuxSocketService.h"
+#include "tests/fakes/FakeNameService.h"
+#include "tests/monitor/tools_real/PlainSocket.h"
+#include "tests/platform/linux/Netns.h"
+#include "tests/support/EventLoop.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using testing_support::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A loopback namespace the whole test runs in: every socket, the windows' included, is opened on
+// this thread, and threads started from it inherit it.
+class InNamespace : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ROOT();
+        m_namespace = std::make_unique<netns::Loopback>();
+        ASSERT_TRUE(m_namespace->ok());
+        m_inside.emplace(m_namespace->name());
+        ASSERT_TRUE(m_inside->ok());
+        sockets = std::make_unique<platform::LinuxSocketService>();
+    }
+    void TearDown() override
+    {
+        closeWindows();
+        sockets.reset();
+        m_inside.reset();
+    }
+    virtual void closeWindows() {}
+
+    std::unique_ptr<netns::Loopback> m_namespace;
+    std::optional<netns::Enter> m_inside;
+    fakes::FakeNameService names;
+    std::unique_ptr<platform::LinuxSocketService> sockets;
+};
+
+class ListenerReal : public InNamespace {
+protected:
+    void SetUp() override
+    {
+        InNamespace::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        window = std::make_unique<tools::FrmPortListen>(*sockets, names);
+        window->show();
+    }
+    void closeWindows() override { window.reset(); }
+    QStringList lines() const { return window->txtStatus->toPlainText().split('\n'); }
+    void listen(const QString &port, bool udp = false)
+    {
+        (udp ? window->optUDP : window->optTCP)->setChecked(true);
+        window->port3->setText(port);
+        QTest::mouseClick(window->cmdConnect, Qt::LeftButton);
+        window->flushLog();
+    }
+    bool listening() const
+    {
+        return window->cmdDisconnect->isEnabled() && !window->cmdConnect->isEnabled() && !window->port3->isEnabled();
+    }
+
+    std::unique_ptr<tools::FrmPortListen> window;
+};
+
+// Whether `line` is `head` followed by " - " and the date and time of now (give or take the minute
+// the test may straddle).
+bool stamped(const QString &line, const QString &head, const QString &before, const QString &after)
+{
+    return line == head + " - " + before || line == head + " - " + after;
+}
+
+TEST_F(ListenerReal, EachConnectionRequestIsLoggedAndDroppedAndListeningGoesOn)
+{
+    const QString before = tools::ToolWindow::now();
+    listen("5000");
+    ASSERT_TRUE(listening());
+    EXPECT_TRUE(window->txtStatus->toPlainText().isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        Plain client;
+        ASSERT_TRUE(client.connectTo(5000)) << i;
+        ASSERT_TRUE(waitUntil([&] { return lines().size() == i + 2; })) << i;
+        // Dropped: the listener closed it, the client reads the end (or a reset), never data.
+        char byte;
+        EXPECT_LE(::recv(client.fd, &byte, 1, 0), 0);
+    }
+    const QString after = tools::ToolWindow::now();
+    const QStringList log = lines();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(log[0], "");
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(stamped(log[i], "Connection", before, after)) << log[i].toStdString();
+    EXPECT_TRUE(listening());
+}
+
+TEST_F(ListenerReal, APortInUseIsAlreadyOpenAndStopThenListenStartsAnEmptyLog)
+{
+    Plain holder;
+    ASSERT_TRUE(holder.bindTo(139) && ::listen(holder.fd, 1) == 0);
+    listen("139");
+    EXPECT_EQ(window->txtStatus->toPlainText(), "The port 139 is already open.");
+    EXPECT_TRUE(window->cmdConnect->isEnabled() && window->port3->isEnabled());
+    EXPECT_FALSE(window->cmdDisconnect->isEnabled());
+
+    listen("5001");
+    ASSERT_TRUE(listening());
+    {
+        Plain client;
+        ASSERT_TRUE(client.connectTo(5001));
+    }
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 2; }));
+    QTest::mouseClick(window->cmdDisconnect, Qt::LeftButton);
+    EXPECT_FALSE(listening());
+    EXPECT_TRUE(window->cmdConnect->isEnabled());
+    Plain refused;
+    EXPECT_FALSE(refused.connectTo(5001)) << "Stop closes the listening socket";
+
+    listen("5001");
+    ASSERT_TRUE(listening());
+    EXPECT_TRUE(window->txtStatus->toPlainText().isEmpty());
+    Plain again;
+    ASSERT_TRUE(again.connectTo(5001));
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 2; }));
+    EXPECT_TRUE(lines()[1].startsWith("Connection - "));
+}
+
+TEST_F(ListenerReal, UdpDatagramsAreLoggedWithReceivedBytesShownSafely)
+{
+    const QString before = tools::ToolWindow::now();
+    listen("5002", true);
+    ASSERT_TRUE(listening());
+    Plain sender(SOCK_DGRAM);
+    const sockaddr_in to = Plain::at(5002);
+    const QByteArray datagrams[] = {"hello", QByteArray("\x00\x01\x1b[2Jbin\xff\xe9 ok\t!", 16),
+                                    "caf\xC3\xA9"};
+    for (const QByteArray &d : datagrams)
+        ASSERT_EQ(::sendto(sender.fd, d.constData(), d.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
+                  d.size());
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 4; }));
+    const QString after = tools::ToolWindow::now();
+    const QStringList log = lines();
+    EXPECT_TRUE(stamped(log[1], " - hello", before, after)) << log[1].toStdString();
+    EXPECT_TRUE(stamped(log[2], QStringLiteral(u" - ...[2Jbin\u00FF\u00E9 ok\t!"), before, after))
+        << log[2].toStdString();
+    EXPECT_TRUE(stamped(log[3], QStringLiteral(u" - caf\u00E9"), before, after)) << log[3].toStdString();
+    EXPECT_TRUE(listening());
+}
+
+// A whois server stand-in: takes one connection, reads the query line, then plays its script.
+class WhoisStandIn {
+public:
+    struct Step {
+        QByteArray bytes;
+        std::chrono::milliseconds pause{0}; // before the bytes
+    };
+    enum class End { Close, StayOpen, Flood, FloodOneLine };
+
+    WhoisStandIn(std::vector<Step> script, End end = End::Close) : m_script(std::move(script)), m_end(end)
+    {
+        m_ok = m_listener.bindTo(0) && ::listen(m_listener.fd, 4) == 0;
+        if (m_ok)
+            m_thread = std::thread([this] { serve(); });
+    }
+    ~WhoisStandIn()
+    {
+        m_stop = true;
+        ::shutdown(m_listener.fd, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool ok() const { return m_ok; }
+    std::uint16_t port() const { return m_listener.localPort(); }
+
+    // After the connection has ended: what the client sent, and the address it reached us at.
+    std::atomic<bool> done{false};
+    QByteArray query;
+    QString reachedAt;
+    qint64 floodSent = 0;
+
+private:
+    void serve()
+    {
+        const int fd = ::accept4(m_listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            done = true;
+            return;
+        }
+        sockaddr_in local{};
+        socklen_t n = sizeof local;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &n);
+        char address[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &local.sin_addr, address, sizeof address);
+        reachedAt = QString::fromLatin1(address);
+        char c;
+        while (!query.endsWith("\r\n") && ::recv(fd, &c, 1, 0) == 1)
+            query += c;
+        for (const Step &step : m_script) {
+            std::this_thread::sleep_for(step.pause);
+            ::send(fd, step.bytes.constData(), step.bytes.size(), MSG_NOSIGNAL);
+        }
+        if (m_end == End::Flood || m_end == End::FloodOneLine) {
+            QByteArray block;
+            while (block.size() < 64 * 1024)
+                block += m_end == End::Flood ? QByteArray(78, 'x') + "\r\n" : QByteArray(80, 'x');
+            ssize_t sent;
+            while (!m_stop && floodSent < 10 * 1024 * 1024
+                   && (sent = ::send(fd, block.constData(), block.size(), MSG_NOSIGNAL)) > 0)
+                floodSent += sent;
+        }
+        // Staying open: until the client closes (recv ends) or the test ends.
+        if (m_end != End::Close)
+            while (!m_stop && ::recv(fd, &c, 1, MSG_DONTWAIT) != 0)
+                std::this_thread::sleep_for(5ms);
+        ::close(fd);
+        done = true;
+    }
+
+    Plain m_listener;
+    std::vector<Step> m_script;
+    End m_end;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class WhoisReal : public InNamespace {
+protected:
+    // A window whose two servers are stand-ins on this namespace's loopback: .tr names go to
+    // 127.0.0.2, the rest to 127.0.0.1, both on `port`.
+    void open(std::uint16_t port)
+    {
+        tools::WhoisServers servers;
+        servers.tr = {"127.0.0.2", port};
+        servers.general = {"127.0.0.1", port};
+        window = std::make_unique<tools::frminternetdomain>(*sockets, names, servers);
+        window->show();
+    }
+    void closeWindows() override { window.reset(); }
+    bool ask(const QString &name)
+    {
+        window->txtSearch->setText(name);
+        QTest::mouseClick(window->Command4, Qt::LeftButton);
+        return waitUntil([&] { return !window->querying(); }, 10000);
+    }
+    QString answer() const { return window->txtResponse->toPlainText(); }
+    bool pointerRestored() const { return window->cursor().shape() == Qt::ArrowCursor; }
+
+    std::unique_ptr<tools::frminternetdomain> window;
+};
+
+TEST_F(WhoisReal, TheQueryLineIsExactlyTheNameAndTrNamesGoToTheTrServer)
+{
+    struct Case {
+        const char *name;
+        const char *server;
+    };
+    const Case cases[] = {{"example.com.tr", "127.0.0.2"},
+                          {"example.com.TR", "127.0.0.1"},
+                          {"www.example.com", "127.0.0.1"}}; // a typed prefix is sent as it is
+    for (const Case &c : cases) {
+        WhoisStandIn server({{"Domain Name: answer\r\n"}});
+        ASSERT_TRUE(server.ok());
+        open(server.port());
+        ASSERT_TRUE(ask(c.name)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return server.done.load(); }));
+        EXPECT_EQ(server.query, QByteArray(c.name) + "\r\n");
+        EXPECT_EQ(server.reachedAt, c.server) << c.name;
+        EXPECT_EQ(answer(), "Domain Name: answer\n");
+        EXPECT_TRUE(pointerRestored());
+    }
+}
+
+TEST_F(WhoisReal, AnAnswerInPiecesKeepsItsLinesAndCharacters)
+{
+    // CR LF split between pieces, a lone LF, a UTF-8 character split between pieces, a Latin-1 byte.
+    WhoisStandIn server({{"Domain: ex\r"},
+                         {"\nStatus: ok\nName: caf\xC3", 60ms},
+                         {"\xA9\r\nCity: Malm\xF6\r\n", 60ms}});
+    ASSERT_TRUE(server.ok());
+    open(server.port());
+    ASSERT_TRUE(ask("example.com"));
+    EXPECT_EQ(answer(), QStringLiteral(u"Domain: ex\nStatus: ok\nName: caf\u00E9\nCity: Malm\u00F6\n"));
+    EXPECT_TRUE(pointerRestored());
+}
+
+TEST_F(WhoisReal, FailuresEndTheQueryWithOneLineNamingTheServer)
+{
+    Plain unused; // a port where nothing listens
+    ASSERT_TRUE(unused.bindTo(0));
+    open(unused.localPort());
+    ASSERT_TRUE(ask("example.com"));
+    EXPECT_EQ(answer(), QStringLiteral("Could not connect to 127.0.0.1 port %1: Connection refused (error 10061).")
+                            .arg(unused.localPort()));
+    EXPECT_TRUE(pointerRestored());
+
+    WhoisStandIn silent({}, WhoisStandIn::End::StayOpen);
+    ASSERT_TRUE(silent.ok());
+    open(silent.port());
+    window->setSilenceMs(300);
+    ASSERT_TRUE(ask("example.com"));
+    EXPECT_EQ(answer(), "No answer from 127.0.0.1 within 0.3 seconds.");
+    EXPECT_TRUE(pointerRestored());
+    EXPECT_TRUE(waitUntil([&] { return silent.done.load(); })) << "the connection is closed";
+
+    WhoisStandIn mute({}, WhoisStandIn::End::Close);
+    ASSERT_TRUE(mute.ok());
+    open(mute.port());
+    ASSERT_TRUE(ask("example.com"));
+    EXPECT_EQ(answer(), "127.0.0.1 closed the connection without an answer.");
+}
+
+TEST_F(WhoisReal, AnAnswerBeyondOneMegabyteIsCutAndTheConnectionClosed)
+{
+    WhoisStandIn flood({{"start\r\n"}}, WhoisStandIn::End::Flood);
+    ASSERT_TRUE(flood.ok());
+    open(flood.port());
+    ASSERT_TRUE(ask("example.com"));
+    const QString text = answer();
+    const QString cut = "The answer was cut at 1 MB; the connection to 127.0.0.1 was closed.";
+    ASSERT_TRUE(text.endsWith("\n" + cut));
+    // The first MB of the answer, each CR LF one break, then the line.
+    EXPECT_EQ(text.size(), 1024 * 1024 - 1024 * 1024 / 80 - 1 + 1 + cut.size());
+    EXPECT_TRUE(pointerRestored());
+    ASSERT_TRUE(waitUntil([&] { return flood.done.load(); }));
+    EXPECT_LT(flood.floodSent, 10 * 1024 * 1024) << "the server could not send it all";
+}
+
+TEST_F(WhoisReal, AnAnswerWithoutLineBreaksIsShownInLinesOfAtMost4096Characters)
+{
+    WhoisStandIn flood({}, WhoisStandIn::End::FloodOneLine);
+    ASSERT_TRUE(flood.ok());
+    open(flood.port());
+    ASSERT_TRUE(ask("example.com"));
+    QStringList lines = answer().split('\n');
+    ASSERT_TRUE(lines.takeLast().startsWith("The answer was cut at 1 MB"));
+    ASSERT_EQ(lines.size(), 1024 * 1024 / 4096);
+    for (const QString &line : lines)
+        ASSERT_EQ(line, QString(4096, 'x'));
+}
+
+} // namespace
