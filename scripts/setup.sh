@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev
   libx11-dev libxext-dev libxtst-dev
   xvfb xauth x11-utils imagemagick
-  iproute2 nftables
+  iproute2 nftables procps
   twm x11-xserver-utils  # fade tests: a reparenting window manager, xrandr
   clang libclang-rt-dev
   fonts-liberation2
