@@ -5,15 +5,8 @@
 # Needs root (network namespace; installs Debian's ncat when missing).
 set -u
 build=${1:-build}
-program="$build/bin/listener_flood"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "listener_flood: skipped, needs root to build a network namespace"
-  exit 0
-fi
-if [ ! -x "$program" ]; then
-  echo "listener_flood: $program not built" >&2
-  exit 1
-fi
+bench=listener_flood program="$build/bin/listener_flood"
+source "$(dirname "$0")/needs.inc.sh"
 if ! command -v ncat >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ncat >/dev/null 2>&1 \
     || echo "listener_flood: could not install ncat" >&2

@@ -4,15 +4,8 @@
 # leaves the machine. Needs root (namespace, and `ip netns exec` mounting /etc/netns/NAME).
 set -u
 build=${1:-build}
-program="$build/bin/name_pool"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "name_pool: skipped, needs root to build a network namespace"
-  exit 0
-fi
-if [ ! -x "$program" ]; then
-  echo "name_pool: $program not built" >&2
-  exit 1
-fi
+bench=name_pool program="$build/bin/name_pool"
+source "$(dirname "$0")/needs.inc.sh"
 ns="bnname$$"
 etc="/etc/netns/$ns"
 trap 'ip netns del "$ns" 2>/dev/null; rm -rf "$etc"' EXIT

@@ -4,15 +4,8 @@
 # stall and save figures. Needs root (it builds a network namespace).
 set -u
 build=${1:-build}
-program="$build/bin/netstat_load"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "netstat_load: skipped, needs root to build network namespaces"
-  exit 0
-fi
-if [ ! -x "$program" ]; then
-  echo "netstat_load: $program not built" >&2
-  exit 1
-fi
+bench=netstat_load program="$build/bin/netstat_load"
+source "$(dirname "$0")/needs.inc.sh"
 ns="bnnetstat$$"
 trap 'ip netns del "$ns"' EXIT
 ip netns add "$ns" && ip -n "$ns" link set lo up || exit 1

@@ -6,12 +6,8 @@
 # Needs root (namespaces, and nmap from Debian, installed here when missing).
 set -u
 build=${1:-build}
-program="$build/bin/port_scan"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "port_scan: skipped, needs root to build network namespaces"
-  exit 0
-fi
-[ -x "$program" ] || { echo "port_scan: $program not built" >&2; exit 1; }
+bench=port_scan program="$build/bin/port_scan"
+source "$(dirname "$0")/needs.inc.sh"
 if ! command -v nmap >/dev/null; then
   export DEBIAN_FRONTEND=noninteractive
   { apt-get install -y -qq --no-install-recommends nmap || { apt-get update -qq && apt-get install -y -qq --no-install-recommends nmap; }; } >/dev/null 2>&1
