@@ -66,15 +66,14 @@ private:
     platform::LinuxSocketService m_real;
 };
 
-class FrmPortScannerReal : public testing::Test {
+// The listeners and every probe live in the test's namespace.
+class FrmPortScannerReal : public netns::InLoopbackTest {
 protected:
     void SetUp() override
     {
-        SKIP_UNLESS_ROOT();
-        m_namespace = std::make_unique<netns::Loopback>();
-        ASSERT_TRUE(m_namespace->ok());
-        m_inside.emplace(m_namespace->name()); // the listeners and every probe live there
-        ASSERT_TRUE(m_inside->ok());
+        InLoopbackTest::SetUp();
+        if (!inside())
+            return;
         sockets = std::make_unique<CountingSockets>();
         window = std::make_unique<tools::FrmPortScanner>(*sockets, names);
         window->show();
@@ -85,7 +84,7 @@ protected:
         sockets.reset();
         for (int fd : m_listeners)
             ::close(fd);
-        m_inside.reset();
+        InLoopbackTest::TearDown();
     }
 
     bool listenOn(int port)
@@ -119,8 +118,6 @@ protected:
         return wrong;
     }
 
-    std::unique_ptr<netns::Loopback> m_namespace;
-    std::optional<netns::Enter> m_inside;
     std::vector<int> m_listeners;
     fakes::FakeNameService names;
     std::unique_ptr<CountingSockets> sockets;

@@ -35,29 +35,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A loopback namespace the whole test runs in: every socket, the windows' included, is opened on
-// this thread, and threads started from it inherit it.
-class InNamespace : public testing::Test {
+// The whole test runs in a loopback namespace of its own: every socket, the windows' included.
+class InNamespace : public netns::InLoopbackTest {
 protected:
     void SetUp() override
     {
-        SKIP_UNLESS_ROOT();
-        m_namespace = std::make_unique<netns::Loopback>();
-        ASSERT_TRUE(m_namespace->ok());
-        m_inside.emplace(m_namespace->name());
-        ASSERT_TRUE(m_inside->ok());
-        sockets = std::make_unique<platform::LinuxSocketService>();
+        InLoopbackTest::SetUp();
+        if (inside())
+            sockets = std::make_unique<platform::LinuxSocketService>();
     }
     void TearDown() override
     {
         closeWindows();
         sockets.reset();
-        m_inside.reset();
+        InLoopbackTest::TearDown();
     }
     virtual void closeWindows() {}
 
-    std::unique_ptr<netns::Loopback> m_namespace;
-    std::optional<netns::Enter> m_inside;
     fakes::FakeNameService names;
     std::unique_ptr<platform::LinuxSocketService> sockets;
 };
@@ -67,7 +61,7 @@ protected:
     void SetUp() override
     {
         InNamespace::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (!inside())
             return;
         window = std::make_unique<tools::FrmPortListen>(*sockets, names);
         window->show();

@@ -23,16 +23,14 @@ using testing_support::waitUntil;
 
 namespace {
 
-class SocketComponentReal : public testing::Test {
+// Every socket of the test, the component's included, is opened in the test's namespace.
+class SocketComponentReal : public netns::InLoopbackTest {
 protected:
     void SetUp() override
     {
-        SKIP_UNLESS_ROOT();
-        m_namespace = std::make_unique<netns::Loopback>();
-        ASSERT_TRUE(m_namespace->ok());
-        // Every socket of the test, the component's included, is opened on this thread.
-        m_inside.emplace(m_namespace->name());
-        ASSERT_TRUE(m_inside->ok());
+        InLoopbackTest::SetUp();
+        if (!inside())
+            return;
         sockets = std::make_unique<platform::LinuxSocketService>();
         socket = std::make_unique<tools::SocketComponent>(*sockets, names);
     }
@@ -40,7 +38,7 @@ protected:
     {
         socket.reset();
         sockets.reset();
-        m_inside.reset();
+        InLoopbackTest::TearDown();
     }
 
     // In the test's namespace: `nft ...`.
@@ -49,8 +47,6 @@ protected:
         return netns::run("ip netns exec " + m_namespace->name() + " nft '" + rules + "'");
     }
 
-    std::unique_ptr<netns::Loopback> m_namespace;
-    std::optional<netns::Enter> m_inside;
     fakes::FakeNameService names;
     std::unique_ptr<platform::LinuxSocketService> sockets;
     std::unique_ptr<tools::SocketComponent> socket;

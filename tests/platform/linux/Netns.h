@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 
 // Network namespaces for tests that need their own network: a lone loopback, or the routed
@@ -99,3 +101,27 @@ private:
         if (!netns::isRoot())                                                                       \
             GTEST_SKIP() << "needs root to build network namespaces";                               \
     } while (0)
+
+namespace netns {
+
+// A test that runs inside a loopback namespace of its own: every socket opened on the test's
+// thread, and by threads started from it, lives there. Skips unless root. A derived SetUp calls
+// this one first and goes on only when `inside()`; a derived TearDown closes its sockets first.
+class InLoopbackTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ROOT();
+        m_namespace = std::make_unique<Loopback>();
+        ASSERT_TRUE(m_namespace->ok());
+        m_inside.emplace(m_namespace->name());
+        ASSERT_TRUE(m_inside->ok());
+    }
+    void TearDown() override { m_inside.reset(); }
+    bool inside() const { return m_inside && m_inside->ok() && !IsSkipped() && !HasFatalFailure(); }
+
+    std::unique_ptr<Loopback> m_namespace;
+    std::optional<Enter> m_inside;
+};
+
+} // namespace netns
