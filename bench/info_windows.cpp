@@ -5,8 +5,8 @@
 //   info_windows show SECONDS    shows both windows, for a look
 #include "monitor/info/FrmMain.h"
 #include "monitor/info/FrmStats.h"
-#include "platform/linux/LinuxNetworkConfiguration.h"
-#include "platform/linux/ProcProtocolStatistics.h"
+#include "platform/linux/kernel/LinuxNetworkConfiguration.h"
+#include "platform/linux/kernel/ProcProtocolStatistics.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // the programs use it (counters from a statistics dump, link rows kept until the kernel announces
 // a change) against a full RTM_GETLINK dump with counters at every read.
 
-#include "platform/linux/NetlinkInterfaceTable.h"
+#include "platform/linux/netlink/NetlinkInterfaceTable.h"
 
-#include "platform/linux/NetlinkSocket.h"
-#include "platform/linux/RtnetlinkParser.h"
+#include "platform/linux/netlink/NetlinkSocket.h"
+#include "platform/linux/netlink/RtnetlinkParser.h"
 
 #include <benchmark/benchmark.h>
 

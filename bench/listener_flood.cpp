@@ -11,8 +11,8 @@
 // Asserts nothing.
 #include "bench/StallMeter.h"
 #include "monitor/tools/FrmPortListen.h"
-#include "platform/linux/LinuxSocketService.h"
-#include "platform/linux/LinuxNameService.h"
+#include "platform/linux/sockets/LinuxSocketService.h"
+#include "platform/linux/names/LinuxNameService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

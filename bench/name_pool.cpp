@@ -3,7 +3,7 @@
 // the most threads the process had meanwhile. Run where the addresses are answered from a local
 // hosts file only (see name_pool.bench.sh). Prints figures; asserts nothing.
 #include "platform/ReverseLookupRun.h"
-#include "platform/linux/LinuxNameService.h"
+#include "platform/linux/names/LinuxNameService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

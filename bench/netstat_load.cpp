@@ -10,8 +10,8 @@
 #include "bench/RunUntil.h"
 #include "bench/StallMeter.h"
 #include "monitor/info/FrmNetstat.h"
-#include "platform/linux/LinuxNameService.h"
-#include "platform/linux/LinuxTcpTable.h"
+#include "platform/linux/names/LinuxNameService.h"
+#include "platform/linux/netlink/LinuxTcpTable.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,8 +9,8 @@
 //   port_scan bare                    a plain loop of blocking connects over 1-65535, for reference
 #include "bench/StallMeter.h"
 #include "monitor/tools/FrmPortScanner.h"
-#include "platform/linux/LinuxNameService.h"
-#include "platform/linux/LinuxSocketService.h"
+#include "platform/linux/names/LinuxNameService.h"
+#include "platform/linux/sockets/LinuxSocketService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

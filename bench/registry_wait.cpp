@@ -2,7 +2,7 @@
 // writes one value, again and again until STOP_FILE exists, and reports the opens that failed,
 // the writes that failed and the wait of each write (create key + set value). Run by
 // registry_wait.bench.sh beside two registry_writer processes. Prints figures; asserts nothing.
-#include "platform/linux/SqliteRegistryStore.h"
+#include "platform/linux/store/SqliteRegistryStore.h"
 
 #include <QElapsedTimer>
 #include <QFile>

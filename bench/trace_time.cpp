@@ -2,7 +2,7 @@
 // longest stall meanwhile. Run inside the client namespace of scripts/netns-topology.sh (see
 // trace_time.bench.sh). Prints figures; asserts nothing.
 #include "bench/StallMeter.h"
-#include "platform/linux/LinuxEchoService.h"
+#include "platform/linux/icmp/LinuxEchoService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 #include "bench/StallMeter.h"
 #include "monitor/tools/FrmPing.h"
 #include "monitor/tools/FrmTrace.h"
-#include "platform/linux/LinuxEchoService.h"
-#include "platform/linux/LinuxNameService.h"
+#include "platform/linux/icmp/LinuxEchoService.h"
+#include "platform/linux/names/LinuxNameService.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

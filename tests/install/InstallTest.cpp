@@ -4,7 +4,7 @@
 
 #include "monitor/MainNavigation.h"
 #include "monitor/frmBandwidth1.h"
-#include "platform/linux/SqliteRegistryStore.h"
+#include "platform/linux/store/SqliteRegistryStore.h"
 #include "tests/monitor/MonitorFakes.h"
 #include "tests/support/EventLoop.h"
 

@@ -4,7 +4,7 @@
 #include "core/SiteInfo.h"
 #include "monitor/StartSysInfo.h"
 #include "monitor/frmAbout.h"
-#include "platform/linux/SqliteRegistryStore.h"
+#include "platform/linux/store/SqliteRegistryStore.h"
 #include "tests/fakes/FakeProgramLauncher.h"
 #include "tests/fakes/FakeWebOpener.h"
 

@@ -5,9 +5,9 @@
 //
 //   netlink_capture link|stats|tcp4|tcp6 FILE
 
-#include "platform/linux/NetlinkSocket.h"
-#include "platform/linux/RtnetlinkParser.h"
-#include "platform/linux/TcpTableParser.h"
+#include "platform/linux/netlink/NetlinkSocket.h"
+#include "platform/linux/netlink/RtnetlinkParser.h"
+#include "platform/linux/netlink/TcpTableParser.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/SqliteRegistryStore.h"
+#include "platform/linux/store/SqliteRegistryStore.h"
 #include "tests/fakes/FakeInterfaceTable.h"
 #include "tests/fakes/ManualClock.h"
 #include "tests/fakes/RecordingRegistryStore.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/SqliteRegistryStore.h"
+#include "platform/linux/store/SqliteRegistryStore.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tuner/clsRegistry.h"
 

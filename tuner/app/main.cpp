@@ -1,7 +1,7 @@
 #include "core/MessageBox.h"
 #include "platform/ProgramFolder.h"
-#include "platform/linux/NetlinkInterfaceTable.h"
-#include "platform/linux/SqliteRegistryStore.h"
+#include "platform/linux/netlink/NetlinkInterfaceTable.h"
+#include "platform/linux/store/SqliteRegistryStore.h"
 #include "platform/linux/SteadyClock.h"
 #include "tuner/a.h"
 

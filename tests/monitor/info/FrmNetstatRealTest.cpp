@@ -1,6 +1,6 @@
 #include "monitor/info/FrmNetstat.h"
 
-#include "platform/linux/LinuxTcpTable.h"
+#include "platform/linux/netlink/LinuxTcpTable.h"
 #include "tests/fakes/FakeNameService.h"
 #include "tests/platform/linux/LoopbackConnection.h"
 #include "tests/support/EventLoop.h"

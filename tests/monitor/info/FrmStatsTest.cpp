@@ -1,5 +1,5 @@
 #include "monitor/info/FrmStats.h"
-#include "platform/linux/SnmpParser.h"
+#include "platform/linux/kernel/SnmpParser.h"
 #include "tests/fakes/FakeProtocolStatistics.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/Samples.h"

@@ -1,7 +1,7 @@
 #include "monitor/tools/FrmPing.h"
 
-#include "platform/linux/LinuxEchoService.h"
-#include "platform/linux/LinuxNameService.h"
+#include "platform/linux/icmp/LinuxEchoService.h"
+#include "platform/linux/names/LinuxNameService.h"
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"
 

@@ -1,7 +1,7 @@
 // The port scanner on the real socket layer, scanning the loopback of a namespace of its own.
 #include "monitor/tools/FrmPortScanner.h"
 
-#include "platform/linux/LinuxSocketService.h"
+#include "platform/linux/sockets/LinuxSocketService.h"
 #include "tests/fakes/FakeNameService.h"
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"

@@ -1,6 +1,6 @@
 #include "monitor/tools/FrmResolve.h"
 
-#include "platform/linux/LinuxNameService.h"
+#include "platform/linux/names/LinuxNameService.h"
 #include "tests/support/EventLoop.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "monitor/tools/FrmTrace.h"
 #include "tests/support/Ipv4.h"
 
-#include "platform/linux/LinuxEchoService.h"
-#include "platform/linux/LinuxNameService.h"
+#include "platform/linux/icmp/LinuxEchoService.h"
+#include "platform/linux/names/LinuxNameService.h"
 #include "tests/monitor/tools_real/TableResolver.h"
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"

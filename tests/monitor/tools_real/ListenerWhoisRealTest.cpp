@@ -4,7 +4,7 @@
 #include "monitor/tools/ToolWindow.h"
 #include "monitor/tools/frminternetdomain.h"
 
-#include "platform/linux/LinuxSocketService.h"
+#include "platform/linux/sockets/LinuxSocketService.h"
 #include "tests/fakes/FakeNameService.h"
 #include "tests/monitor/tools_real/PlainSocket.h"
 #include "tests/platform/linux/Netns.h"

@@ -1,7 +1,7 @@
 // The socket component on the real socket layer, on the loopback of a namespace of its own.
 #include "monitor/tools/SocketComponent.h"
 
-#include "platform/linux/LinuxSocketService.h"
+#include "platform/linux/sockets/LinuxSocketService.h"
 #include "tests/fakes/FakeNameService.h"
 #include "tests/monitor/tools_real/PlainSocket.h"
 #include "tests/platform/linux/Netns.h"

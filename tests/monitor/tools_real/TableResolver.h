@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/LinuxNameService.h"
+#include "platform/linux/names/LinuxNameService.h"
 
 #include <QHash>
 #include <QList>

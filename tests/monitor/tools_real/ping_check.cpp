@@ -2,8 +2,8 @@
 // name services) and prints which way the echoes went and what the window's status box would
 // show. The tests run it as a normal user, from a folder with or without the probe helper.
 #include "monitor/tools/EchoLayer.h"
-#include "platform/linux/LinuxEchoService.h"
-#include "platform/linux/LinuxNameService.h"
+#include "platform/linux/icmp/LinuxEchoService.h"
+#include "platform/linux/names/LinuxNameService.h"
 
 #include <QCoreApplication>
 

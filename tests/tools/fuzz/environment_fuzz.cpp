@@ -3,7 +3,7 @@
 // output. Input: one byte giving the output size, then the text. The environment is a fixed
 // table, so every run is repeatable.
 
-#include "platform/linux/EnvironmentExpansion.h"
+#include "platform/linux/desktop/EnvironmentExpansion.h"
 
 #include <cstddef>
 #include <cstdint>

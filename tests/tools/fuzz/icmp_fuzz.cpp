@@ -3,7 +3,7 @@
 // read outside them. Input: two bytes (little-endian) giving the length of the control bytes,
 // the control bytes, then the packet.
 
-#include "platform/linux/IcmpCodec.h"
+#include "platform/linux/icmp/IcmpCodec.h"
 
 #include <algorithm>
 #include <cstddef>

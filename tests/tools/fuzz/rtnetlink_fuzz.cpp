@@ -3,7 +3,7 @@
 // samples as seed corpus; for a longer run:
 //   rtnetlink_fuzz -max_total_time=60 CORPUS_DIR tests/data/netlink
 
-#include "platform/linux/RtnetlinkParser.h"
+#include "platform/linux/netlink/RtnetlinkParser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,216 @@
+#include "platform/linux/icmp/ProbeProtocol.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace platform::probe {
+
+namespace {
+
+constexpr std::string_view InvalidArgument = "invalid-argument";
+constexpr std::string_view UnknownCommand = "unknown-command";
+
+// Up to N fields separated by single spaces; false when there are more, or an empty one.
+template <std::size_t N>
+bool splitFields(std::string_view line, std::array<std::string_view, N> &fields, std::size_t &count)
+{
+    count = 0;
+    while (true) {
+        if (count == N)
+            return false;
+        const std::size_t space = line.find(' ');
+        fields[count++] = line.substr(0, space);
+        if (fields[count - 1].empty())
+            return false;
+        if (space == std::string_view::npos)
+            return true;
+        line.remove_prefix(space + 1);
+    }
+}
+
+// Plain decimal digits (no sign, no blanks), at most nine of them, within [low, high].
+std::optional<std::uint32_t> number(std::string_view text, std::uint32_t low, std::uint32_t high)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint32_t> ipv4(std::string_view text)
+{
+    if (text.size() > 15)
+        return std::nullopt;
+    char copy[16] = {};
+    text.copy(copy, text.size());
+    in_addr address{};
+    if (::inet_pton(AF_INET, copy, &address) != 1)
+        return std::nullopt;
+    return ntohl(address.s_addr);
+}
+
+std::string dotted(std::uint32_t address)
+{
+    return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xff) + '.'
+           + std::to_string((address >> 8) & 0xff) + '.' + std::to_string(address & 0xff);
+}
+
+} // namespace
+
+ParsedRequest parseRequest(std::string_view line)
+{
+    ParsedRequest parsed;
+    parsed.refusal = InvalidArgument;
+    // Printable ASCII only: no tabs, carriage returns or NULs that could hide a second meaning.
+    if (line.size() > MaxLineBytes)
+        return parsed;
+    for (const char c : line) {
+        if (c < 0x20 || c > 0x7e)
+            return parsed;
+    }
+    std::array<std::string_view, 10> f;
+    std::size_t count = 0;
+    const bool split = splitFields(line, f, count);
+    if (count >= 1) {
+        if (const auto token = number(f[0], 1, MaxToken))
+            parsed.token = *token;
+    }
+    if (parsed.token == 0)
+        return parsed;
+    if (count >= 2 && !f[1].empty() && f[1] != "send-probe") {
+        parsed.refusal = UnknownCommand;
+        return parsed;
+    }
+    if (!split || count != f.size() || f[2] != "ip-4" || f[4] != "ttl" || f[6] != "size" || f[8] != "timeout")
+        return parsed;
+    const auto address = ipv4(f[3]);
+    const auto ttl = number(f[5], 1, MaxTtl);
+    const auto size = number(f[7], 0, MaxSize);
+    const auto timeout = number(f[9], 1, MaxTimeoutMs);
+    if (!address || !ttl || !size || !timeout)
+        return parsed;
+    parsed.request = Request{parsed.token, *address, int(*ttl), int(*size), int(*timeout)};
+    parsed.refusal = {};
+    return parsed;
+}
+
+std::string formatRequest(const Request &r)
+{
+    return std::to_string(r.token) + " send-probe ip-4 " + dotted(r.address) + " ttl " + std::to_string(r.ttl)
+           + " size " + std::to_string(r.size) + " timeout " + std::to_string(r.timeoutMs) + '\n';
+}
+
+std::string formatReply(const Reply &r)
+{
+    return std::to_string(r.token) + " reply ip-4 " + dotted(r.from) + " status " + std::to_string(r.status)
+           + " round-trip-ms " + std::to_string(r.roundTripMs) + " size " + std::to_string(r.size) + " ttl "
+           + std::to_string(r.ttl) + '\n';
+}
+
+std::string formatRefusal(std::uint32_t token, std::string_view refusal)
+{
+    return std::to_string(token) + ' ' + std::string(refusal) + '\n';
+}
+
+std::optional<Answer> parseAnswer(std::string_view line)
+{
+    std::array<std::string_view, 12> f;
+    std::size_t count = 0;
+    if (!splitFields(line, f, count) || count < 2)
+        return std::nullopt;
+    const auto token = number(f[0], 0, MaxToken);
+    if (!token)
+        return std::nullopt;
+    Answer answer;
+    answer.token = *token;
+    answer.word = std::string(f[1]);
+    if (answer.word == "reply") {
+        if (count != 12 || f[2] != "ip-4" || f[4] != "status" || f[6] != "round-trip-ms" || f[8] != "size"
+            || f[10] != "ttl")
+            return std::nullopt;
+        const auto from = ipv4(f[3]);
+        const auto status = number(f[5], 0, 99999);
+        const auto rtt = number(f[7], 0, 999'999'999);
+        const auto size = number(f[9], 0, MaxSize);
+        const auto ttl = number(f[11], 0, 255);
+        if (!from || !status || !rtt || !size || !ttl)
+            return std::nullopt;
+        answer.reply = Reply{*token, *from, int(*status), int(*rtt), int(*size), int(*ttl)};
+        return answer;
+    }
+    if (count > 3)
+        return std::nullopt;
+    if (count == 3) {
+        const auto value = number(f[2], 0, 999'999'999);
+        if (!value)
+            return std::nullopt;
+        answer.number = int(*value);
+    }
+    return answer;
+}
+
+ProbeBudget::ProbeBudget(int capacity, int perSecond, std::int64_t nowUs)
+    : m_capacityMicro(std::int64_t(capacity) * 1'000'000), m_perSecond(perSecond), m_levelMicro(m_capacityMicro),
+      m_lastUs(nowUs)
+{
+}
+
+bool ProbeBudget::take(std::int64_t nowUs)
+{
+    // Whole elapsed microseconds times the rate: millionths of a probe, exact in integers.
+    if (nowUs > m_lastUs) {
+        const std::int64_t elapsed = std::min<std::int64_t>(nowUs - m_lastUs, 3'600'000'000);
+        m_levelMicro = std::min(m_capacityMicro, m_levelMicro + elapsed * m_perSecond);
+        m_lastUs = nowUs;
+    }
+    if (m_levelMicro < 1'000'000)
+        return false;
+    m_levelMicro -= 1'000'000;
+    return true;
+}
+
+void LineSplitter::append(std::string_view bytes) { m_buffer.append(bytes); }
+
+LineSplitter::Next LineSplitter::next(std::string &line)
+{
+    while (true) {
+        const std::size_t newline = m_buffer.find('\n', m_scanned);
+        if (newline == std::string::npos) {
+            m_scanned = m_buffer.size();
+            if (m_discarding) {
+                m_buffer.clear();
+                m_scanned = 0;
+            } else if (m_buffer.size() > MaxLineBytes) {
+                m_buffer.clear();
+                m_scanned = 0;
+                m_discarding = true;
+                return Next::Overlong;
+            }
+            return Next::None;
+        }
+        if (m_discarding) {     // the end of a line already reported
+            m_buffer.erase(0, newline + 1);
+            m_scanned = 0;
+            m_discarding = false;
+            continue;
+        }
+        const bool overlong = newline > MaxLineBytes;
+        if (!overlong)
+            line.assign(m_buffer, 0, newline);
+        m_buffer.erase(0, newline + 1);
+        m_scanned = 0;
+        return overlong ? Next::Overlong : Next::Line;
+    }
+}
+
+} // namespace platform::probe

@@ -1,0 +1,481 @@
+#include "platform/linux/sockets/LinuxSocketService.h"
+
+#include "platform/linux/sockets/SocketErrors.h"
+
+#include <QSocketNotifier>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace platform {
+
+namespace {
+
+std::int64_t nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+sockaddr_in toSockaddr(Endpoint e)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(e.address);
+    a.sin_port = htons(e.port);
+    return a;
+}
+
+Endpoint fromSockaddr(const sockaddr_in &a) { return {ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)}; }
+
+// Bytes read from one socket per event: the level-triggered set reports it again for the rest,
+// so one busy peer cannot hold the event loop.
+constexpr std::size_t ReadChunk = 65536;
+// Events taken from the set per notifier activation.
+constexpr int EventsPerActivation = 128;
+
+} // namespace
+
+class LinuxStreamSocket final : public StreamSocket {
+public:
+    enum class State { Closed, Connecting, Connected, Listening, Bound };
+
+    explicit LinuxStreamSocket(LinuxSocketService &service) : m_service(service) {}
+    ~LinuxStreamSocket() override { close(); }
+
+    void setHandlers(Handlers handlers) override { m_handlers = std::move(handlers); }
+
+    void connectTo(Endpoint remote, std::uint16_t localPort, std::chrono::milliseconds timeout) override
+    {
+        close();
+        m_protocol = SocketProtocol::Tcp;
+        m_remote = remote;
+        m_id = m_service.enlist(this);
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_fd < 0)
+            return failSoon(errno);
+        if (localPort != 0) {
+            const sockaddr_in local = toSockaddr({INADDR_ANY, localPort});
+            if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+                return failSoon(errno);
+        }
+        const sockaddr_in to = toSockaddr(remote);
+        if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)
+            return failSoon(errno);
+        // Done or in progress: writable (or in error) once the outcome is known.
+        if (!m_service.watch(m_fd, m_id, EPOLLOUT, true))
+            return failSoon(errno);
+        m_state = State::Connecting;
+        m_deadline = m_service.addDeadline(nowUs() + std::chrono::microseconds(timeout).count(), m_id);
+        m_hasDeadline = true;
+    }
+
+    Status listen(SocketProtocol protocol, std::uint16_t localPort) override
+    {
+        close();
+        m_protocol = protocol;
+        const bool tcp = protocol == SocketProtocol::Tcp;
+        m_fd = ::socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_fd < 0)
+            return closeWith(errno, localPort);
+        // A TCP port left in TIME_WAIT by an earlier run may be taken again; one that another
+        // socket listens on may not (UDP gets no such option: two receivers would share a port).
+        const int one = 1;
+        if (tcp)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        const sockaddr_in local = toSockaddr({INADDR_ANY, localPort});
+        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+            return closeWith(errno, localPort);
+        if (tcp && ::listen(m_fd, SOMAXCONN) != 0)
+            return closeWith(errno, localPort);
+        m_id = m_service.enlist(this);
+        if (!m_service.watch(m_fd, m_id, EPOLLIN, true))
+            return closeWith(errno, localPort);
+        m_state = tcp ? State::Listening : State::Bound;
+        return ok();
+    }
+
+    Result<std::unique_ptr<StreamSocket>> accept() override
+    {
+        if (m_state != State::Listening)
+            return socketErrorFor(EINVAL);
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const int fd = ::accept4(m_fd, reinterpret_cast<sockaddr *>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return socketErrorFor(errno);
+        ++m_accepted;
+        auto socket = std::make_unique<LinuxStreamSocket>(m_service);
+        socket->adopt(fd, fromSockaddr(from));
+        return std::unique_ptr<StreamSocket>(std::move(socket));
+    }
+
+    Result<qint64> send(const QByteArray &bytes) override
+    {
+        if (m_state == State::Bound) {
+            const sockaddr_in to = toSockaddr(m_remote);
+            const ssize_t n = ::sendto(m_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL,
+                                       reinterpret_cast<const sockaddr *>(&to), sizeof to);
+            if (n < 0)
+                return socketErrorFor(errno);
+            return qint64(n);
+        }
+        if (m_state != State::Connected)
+            return Error{10057, QStringLiteral("Socket is not connected")};
+        m_out += bytes;
+        if (const int error = flush())
+            failSoon(error);
+        return qint64(bytes.size());
+    }
+
+    void close(bool abortive = false) override
+    {
+        if (m_hasDeadline) {
+            m_service.dropDeadline(m_deadline);
+            m_hasDeadline = false;
+        }
+        if (m_id) {
+            m_service.discharge(m_id);
+            m_id = 0;
+        }
+        if (m_fd >= 0) {
+            if (abortive && m_state == State::Connected) {
+                const linger reset{1, 0};
+                ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            }
+            ::close(m_fd); // also leaves the epoll set
+            m_fd = -1;
+        }
+        m_state = State::Closed;
+        m_out.clear();
+        m_reading = true;
+    }
+
+    bool isOpen() const override { return m_state != State::Closed; }
+
+    Endpoint localEndpoint() const override
+    {
+        sockaddr_in a{};
+        socklen_t length = sizeof a;
+        if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &length) != 0)
+            return {};
+        return fromSockaddr(a);
+    }
+
+    Endpoint remoteEndpoint() const override { return m_remote; }
+
+    // Called by the service for this socket's current identity. A handler may close or delete
+    // this socket: nothing here touches it after calling one.
+    void onEvents(std::uint32_t events)
+    {
+        switch (m_state) {
+        case State::Connecting:
+            return finishConnect();
+        case State::Listening:
+            return takeIncoming();
+        case State::Bound:
+            return readDatagram();
+        case State::Connected:
+            if (!m_reading && (events & (EPOLLERR | EPOLLHUP)))
+                return hungUp();
+            if (events & EPOLLOUT) {
+                if (const int error = flush())
+                    return fail(socketErrorFor(error));
+            }
+            if (events & (EPOLLIN | EPOLLRDHUP | EPOLLERR | EPOLLHUP))
+                readStream();
+            return;
+        case State::Closed:
+            return;
+        }
+    }
+
+    void onTimeout()
+    {
+        m_hasDeadline = false;
+        fail(socketErrorFor(ETIMEDOUT));
+    }
+
+    void onLateFailure(const Error &error) { fail(error); }
+
+private:
+    void adopt(int fd, Endpoint remote)
+    {
+        m_fd = fd;
+        m_remote = remote;
+        m_protocol = SocketProtocol::Tcp;
+        m_id = m_service.enlist(this);
+        m_service.watch(m_fd, m_id, EPOLLIN | EPOLLRDHUP, true);
+        m_state = State::Connected;
+    }
+
+    Status closeWith(int error, std::uint16_t port)
+    {
+        close();
+        Error e = socketErrorFor(error);
+        if (error == EACCES && port < 1024)
+            e.message = QStringLiteral("Permission denied: ports below 1024 need root or the "
+                                       "CAP_NET_BIND_SERVICE capability");
+        return e;
+    }
+
+    // A failure found inside a call: the socket closes now, the handler runs later from the
+    // loop unless the socket is closed again first.
+    void failSoon(int error)
+    {
+        const std::uint64_t id = m_id;
+        m_id = 0; // the identity stays enlisted until the report is out or the socket closes
+        close();
+        m_id = id;
+        m_service.failLater(id, socketErrorFor(error));
+    }
+
+    void fail(const Error &error)
+    {
+        close();
+        if (auto handler = m_handlers.failed)
+            handler(error);
+    }
+
+    void finishConnect()
+    {
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            error = errno;
+        if (error == 0 && localEndpoint() == m_remote)
+            error = ECONNREFUSED; // the kernel joined the socket to itself: nothing listens there
+        if (error != 0)
+            return fail(socketErrorFor(error));
+        if (m_hasDeadline) {
+            m_service.dropDeadline(m_deadline);
+            m_hasDeadline = false;
+        }
+        m_state = State::Connected;
+        m_service.watch(m_fd, m_id, EPOLLIN | EPOLLRDHUP, false);
+        if (auto handler = m_handlers.connected)
+            handler();
+    }
+
+    void takeIncoming()
+    {
+        const std::uint64_t id = m_id;
+        const int before = m_accepted;
+        if (auto handler = m_handlers.incoming)
+            handler();
+        // A request nobody took is accepted and closed, so the listener goes on listening.
+        if (m_service.m_live.count(id) && m_accepted == before) {
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    void readDatagram()
+    {
+        QByteArray data(int(ReadChunk), Qt::Uninitialized);
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n =
+            ::recvfrom(m_fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr *>(&from), &length);
+        if (n < 0) {
+            if (errno != EAGAIN && errno != EINTR)
+                reportError(errno);
+            return;
+        }
+        data.resize(n);
+        m_remote = fromSockaddr(from);
+        if (auto handler = m_handlers.received)
+            handler(data, m_remote);
+    }
+
+    void readStream()
+    {
+        if (!m_reading)
+            return;
+        QByteArray data(int(ReadChunk), Qt::Uninitialized);
+        const ssize_t n = ::recv(m_fd, data.data(), data.size(), 0);
+        if (n > 0) {
+            data.resize(n);
+            if (auto handler = m_handlers.received)
+                handler(data, m_remote);
+            return;
+        }
+        if (n == 0) {
+            // The peer is done: stop watching for input, or the set would report it forever.
+            m_reading = false;
+            m_service.watch(m_fd, m_id, m_out.isEmpty() ? 0u : std::uint32_t(EPOLLOUT), false);
+            if (auto handler = m_handlers.peerClosed)
+                handler();
+            return;
+        }
+        if (errno != EAGAIN && errno != EINTR)
+            fail(socketErrorFor(errno));
+    }
+
+    // Both directions are done (or broken) after the peer finished: an error is reported, a
+    // plain hang-up only leaves the set, which would report it again and again.
+    void hungUp()
+    {
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        if (error != 0)
+            return fail(socketErrorFor(error));
+        ::epoll_ctl(m_service.m_epoll, EPOLL_CTL_DEL, m_fd, nullptr);
+    }
+
+    // A datagram socket reports an error (an ICMP answer to an earlier send) and stays bound.
+    void reportError(int error)
+    {
+        if (auto handler = m_handlers.failed)
+            handler(socketErrorFor(error));
+    }
+
+    // Sends what waits; the set reports writable for the rest. Returns 0 or the errno.
+    int flush()
+    {
+        while (!m_out.isEmpty()) {
+            const ssize_t n = ::send(m_fd, m_out.constData(), m_out.size(), MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EINTR)
+                    break;
+                return errno;
+            }
+            m_out.remove(0, n);
+        }
+        const std::uint32_t in = m_reading ? std::uint32_t(EPOLLIN | EPOLLRDHUP) : 0u;
+        m_service.watch(m_fd, m_id, in | (m_out.isEmpty() ? 0u : std::uint32_t(EPOLLOUT)), false);
+        return 0;
+    }
+
+    LinuxSocketService &m_service;
+    Handlers m_handlers;
+    State m_state = State::Closed;
+    SocketProtocol m_protocol = SocketProtocol::Tcp;
+    int m_fd = -1;
+    std::uint64_t m_id = 0;
+    Endpoint m_remote;
+    LinuxSocketService::Deadlines::iterator m_deadline;
+    bool m_hasDeadline = false;
+    bool m_reading = true;
+    int m_accepted = 0;
+    QByteArray m_out;
+};
+
+LinuxSocketService::LinuxSocketService(QObject *parent) : QObject(parent), m_timer(this)
+{
+    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_epoll >= 0) {
+        m_notifier = new QSocketNotifier(m_epoll, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &LinuxSocketService::dispatch);
+    }
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &LinuxSocketService::expire);
+}
+
+LinuxSocketService::~LinuxSocketService()
+{
+    delete m_notifier;
+    if (m_epoll >= 0)
+        ::close(m_epoll);
+}
+
+std::unique_ptr<StreamSocket> LinuxSocketService::create() { return std::make_unique<LinuxStreamSocket>(*this); }
+
+std::uint64_t LinuxSocketService::enlist(LinuxStreamSocket *socket)
+{
+    const std::uint64_t id = m_nextId++;
+    m_live.emplace(id, socket);
+    return id;
+}
+
+void LinuxSocketService::discharge(std::uint64_t id) { m_live.erase(id); }
+
+bool LinuxSocketService::watch(int fd, std::uint64_t id, std::uint32_t events, bool add)
+{
+    if (m_epoll < 0) {
+        errno = EMFILE;
+        return false;
+    }
+    epoll_event e{};
+    e.events = events;
+    e.data.u64 = id;
+    return ::epoll_ctl(m_epoll, add ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &e) == 0;
+}
+
+LinuxSocketService::Deadlines::iterator LinuxSocketService::addDeadline(std::int64_t dueUs, std::uint64_t id)
+{
+    auto it = m_deadlines.emplace(dueUs, id);
+    // Deadlines mostly come in rising order: the timer moves only for an earlier one.
+    if (!m_timer.isActive() || dueUs < m_timerDueUs)
+        armTimer();
+    return it;
+}
+
+void LinuxSocketService::armTimer()
+{
+    if (m_deadlines.empty()) {
+        m_timer.stop();
+        return;
+    }
+    m_timerDueUs = m_deadlines.begin()->first;
+    const std::int64_t waitUs = m_timerDueUs - nowUs();
+    m_timer.start(int(std::max<std::int64_t>(0, (waitUs + 999) / 1000)));
+}
+
+void LinuxSocketService::expire()
+{
+    const std::int64_t now = nowUs();
+    while (!m_deadlines.empty() && m_deadlines.begin()->first <= now) {
+        const std::uint64_t id = m_deadlines.begin()->second;
+        m_deadlines.erase(m_deadlines.begin());
+        auto it = m_live.find(id);
+        if (it != m_live.end())
+            it->second->onTimeout();
+    }
+    armTimer();
+}
+
+void LinuxSocketService::failLater(std::uint64_t id, Error error)
+{
+    m_failures.emplace_back(id, std::move(error));
+    if (!m_drainPosted) {
+        m_drainPosted = true;
+        QMetaObject::invokeMethod(this, &LinuxSocketService::drainFailures, Qt::QueuedConnection);
+    }
+}
+
+void LinuxSocketService::drainFailures()
+{
+    m_drainPosted = false;
+    // Only the failures known now; those the handlers cause wait for the next turn of the loop.
+    auto failures = std::move(m_failures);
+    m_failures.clear();
+    for (auto &[id, error] : failures) {
+        auto it = m_live.find(id);
+        if (it != m_live.end())
+            it->second->onLateFailure(error);
+    }
+}
+
+void LinuxSocketService::dispatch()
+{
+    epoll_event events[EventsPerActivation];
+    const int n = ::epoll_wait(m_epoll, events, EventsPerActivation, 0);
+    for (int i = 0; i < n; ++i) {
+        // Looked up afresh for every event: an earlier handler may have closed this socket.
+        auto it = m_live.find(events[i].data.u64);
+        if (it != m_live.end())
+            it->second->onEvents(events[i].events);
+    }
+}
+
+} // namespace platform
