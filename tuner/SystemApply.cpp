@@ -176,7 +176,7 @@ SystemApply::SystemApply(HelperLaunch launch, QObject *parent) : QObject(parent)
 
 void SystemApply::start(const QByteArray &request)
 {
-    if (m_process.state() != QProcess::NotRunning) {
+    if (m_running) {
         m_waiting = request;
         return;
     }
@@ -185,12 +185,19 @@ void SystemApply::start(const QByteArray &request)
 
 void SystemApply::run(const QByteArray &request)
 {
+    m_running = true;
     if (!QFileInfo(m_launch.helper).isExecutable()) {
         // Reported from the event loop, as a finished run would be.
         ApplyOutcome missing;
         missing.failure = ApplyOutcome::Failure::HelperMissing;
         missing.detail = m_launch.helper;
-        QMetaObject::invokeMethod(this, [this, missing] { Q_EMIT finished(missing); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, missing] {
+                m_running = false;
+                Q_EMIT finished(missing);
+            },
+            Qt::QueuedConnection);
         return;
     }
     m_process.start();
@@ -208,6 +215,7 @@ void SystemApply::done(bool started)
         run(std::exchange(m_waiting, {}));
         return; // the newer request's outcome is the one that counts
     }
+    m_running = false;
     Q_EMIT finished(outcome);
 }
 

@@ -62,7 +62,8 @@ public:
     // Starts the request; a request made while one runs waits for it and then replaces any other
     // waiting one.
     void start(const QByteArray &request);
-    bool busy() const { return m_process.state() != QProcess::NotRunning || !m_waiting.isEmpty(); }
+    // From start() until `finished` is emitted.
+    bool busy() const { return m_running; }
 
 Q_SIGNALS:
     void finished(const tuner::ApplyOutcome &outcome);
@@ -74,6 +75,7 @@ private:
     HelperLaunch m_launch;
     QProcess m_process;
     QByteArray m_waiting;
+    bool m_running = false;
 };
 
 } // namespace tuner

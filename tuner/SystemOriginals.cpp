@@ -1,5 +1,7 @@
 #include "tuner/SystemOriginals.h"
 
+#include <algorithm>
+
 using platform::RegistryRoot;
 
 namespace tuner {
@@ -48,13 +50,21 @@ void SystemOriginals::keep(const std::vector<apply::Answer> &answers)
 {
     QStringList kept = lines();
     const int before = int(kept.size());
+    const auto add = [&kept](const QString &subject, const QString &value) {
+        if (std::none_of(kept.begin(), kept.end(), [&](const QString &l) { return subjectOf(l) == subject; }))
+            kept << subject + QLatin1Char(' ') + value;
+    };
+    const QString defaultHopLimit = QStringLiteral("set net.ipv6.conf.default.hop_limit");
     for (const apply::Answer &a : answers) {
-        if (!isChange(a))
-            continue;
-        const QString subject = subjectOf(a);
-        const bool known = std::any_of(kept.begin(), kept.end(), [&](const QString &l) { return subjectOf(l) == subject; });
-        if (!known)
-            kept << subject + QLatin1Char(' ') + QString::fromStdString(apply::joinValues(a.was));
+        if (isChange(a)) {
+            add(subjectOf(a), QString::fromStdString(apply::joinValues(a.was)));
+        } else if (a.kind == apply::Answer::Kind::Skipped && a.word == "no-ipv6") {
+            // A link whose IPv6 an MTU below 1280 took off gets the default hop limit when IPv6
+            // comes back: the system's own default is what to put back there.
+            for (const QString &l : kept)
+                if (subjectOf(l) == defaultHopLimit)
+                    add(QString::fromStdString(a.subject), l.section(QLatin1Char(' '), 2));
+        }
     }
     if (kept.size() != before)
         write(kept);
