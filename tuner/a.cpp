@@ -479,6 +479,15 @@ void a::keyPressEvent(QKeyEvent *event)
 
 void a::closeEvent(QCloseEvent *event)
 {
+    if (m_apply && m_apply->busy()) {
+        // Ending now would end the helper half-way and lose the values it replaced: the window
+        // closes once it is done.
+        event->ignore();
+        m_closing = true;
+        for (QPushButton *button : {cmdAceptar, cmdCancelar, cmdAcelerar})
+            button->setEnabled(false);
+        return;
+    }
     picInterfaces->Timer1.stop();
     picGraficas->tmrUpdate.stop();
     picGraficas->tmrGraficas.stop();

@@ -1,8 +1,8 @@
 // The tuner applying its parameter set to Linux: the mapping, what the window says, and the real
 // helper inside a network namespace the test builds (its kernel settings and MTUs are its own).
-#include "tests/platform/linux/TestNamespace.h"
 #include "tests/support/EventLoop.h"
 #include "tests/tuner/TunerFixture.h"
+#include "tests/tuner/apply/LinkNamespace.h"
 #include "tuner/ParameterPages.h"
 #include "tuner/SystemOriginals.h"
 #include "tuner/SystemRestore.h"
@@ -142,6 +142,21 @@ TEST_F(SystemApplyWindow, WithoutAHelperTheRunSaysSoAndTheStoreIsWritten)
               tuner::RegistryValue::text(QStringLiteral("4288")));
 }
 
+TEST_F(SystemApplyWindow, ClosingWhileTheHelperRunsWaitsForItSoNoReplacedValueIsLost)
+{
+    // A stand-in helper that takes its time and applies one setting.
+    helper = {QStringLiteral("/bin/sh"), QStringLiteral("/bin/sh"),
+              {"-c", "cat >/dev/null; sleep 0.5; echo 'set net.ipv4.tcp_sack 0 was 1'; echo done"}, false};
+    open();
+    window->show();
+    window->cmdAcelerar->click();
+    window->close();
+    EXPECT_TRUE(window->isVisible()) << "still applying";
+    EXPECT_FALSE(window->cmdCancelar->isEnabled());
+    ASSERT_TRUE(testing_support::waitUntil([this] { return !window->isVisible(); }, 10000));
+    EXPECT_EQ(tuner::SystemOriginals(registry).lines(), QStringList{QStringLiteral("set net.ipv4.tcp_sack 1")});
+}
+
 TEST_F(SystemApplyWindow, AsANormalUserWithoutPolkitTheMessageSaysSavedButNotApplied)
 {
     if (::geteuid() != 0)
@@ -170,11 +185,7 @@ protected:
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "needs root to build a network namespace";
-        ASSERT_TRUE(ns.ok());
-        ASSERT_TRUE(ns.ip({"link", "add", "vA", "type", "veth", "peer", "name", "vB"}));
-        ASSERT_TRUE(ns.ip({"tuntap", "add", "tp0", "mode", "tap"}));
-        for (const char *link : {"vA", "vB", "tp0"})
-            ASSERT_TRUE(ns.ip({"link", "set", link, "up"}));
+        ASSERT_TRUE(ns.ready());
         table.setRows({fakes::makeRow(1, QStringLiteral("lo"), 0, 0, platform::IfTypeLoopback),
                        fakes::makeRow(2, QStringLiteral("vA")), fakes::makeRow(4, QStringLiteral("tp0"))});
         listInterfaces({QStringLiteral("lo"), QStringLiteral("vA"), QStringLiteral("tp0")});
@@ -193,15 +204,8 @@ protected:
         originals["mtu tp0"] = mtu("tp0");
     }
 
-    std::string sysctl(const std::string &key)
-    {
-        QProcess p;
-        p.start(QStringLiteral("ip"), {"netns", "exec", ns.name(), "cat",
-                                       "/proc/sys/" + QString::fromStdString(apply::sysctlPath(key))});
-        p.waitForFinished();
-        return p.readAllStandardOutput().simplified().toStdString();
-    }
-    std::string mtu(const char *link) { return ns.ipOutput({"-o", "link", "show", link}).split(' ').value(4).toStdString(); }
+    std::string sysctl(const std::string &key) { return ns.sysctl(key); }
+    std::string mtu(const char *link) { return ns.mtu(link); }
     bool hasIpv6(const char *link) { return !sysctl(std::string("net.ipv6.conf.") + link + ".hop_limit").empty(); }
     std::map<std::string, std::string> now()
     {
@@ -221,7 +225,7 @@ protected:
                                             "net.ipv6.conf.all.hop_limit", "net.ipv6.conf.default.hop_limit",
                                             "net.ipv6.conf.vA.hop_limit", "net.ipv4.ip_no_pmtu_disc",
                                             "net.ipv4.tcp_sack",          "net.ipv4.tcp_retries2"};
-    testsupport::TestNamespace ns;
+    tuner_testing::LinkNamespace ns;
     std::map<std::string, std::string> originals;
 };
 

@@ -1,6 +1,6 @@
 // The settings helper as a program: run for real inside a network namespace the test builds (its
 // kernel settings and link MTUs belong to that namespace alone), and as a normal user.
-#include "tests/platform/linux/TestNamespace.h"
+#include "tests/tuner/apply/LinkNamespace.h"
 
 #include <QProcess>
 
@@ -32,41 +32,27 @@ Ran runHelper(const QString &program, const QStringList &arguments, const QByteA
     return ran;
 }
 
-// A namespace with a veth pair and a tap link, all up.
 class HelperInNamespace : public testing::Test {
 protected:
     void SetUp() override
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "needs root to build a network namespace";
-        ASSERT_TRUE(ns.ok());
-        ASSERT_TRUE(ns.ip({"link", "add", "vA", "type", "veth", "peer", "name", "vB"}));
-        ASSERT_TRUE(ns.ip({"tuntap", "add", "tp0", "mode", "tap"}));
-        for (const char *link : {"vA", "vB", "tp0"})
-            ASSERT_TRUE(ns.ip({"link", "set", link, "up"}));
+        ASSERT_TRUE(ns.ready());
     }
     Ran inside(const QByteArray &request)
     {
         return runHelper(QStringLiteral("ip"), {"netns", "exec", ns.name(), Helper}, request);
     }
-    std::string sysctl(const QString &key)
-    {
-        QProcess p;
-        p.start(QStringLiteral("ip"), {"netns", "exec", ns.name(), "cat", "/proc/sys/" + QString(key).replace('.', '/')});
-        p.waitForFinished();
-        return p.readAllStandardOutput().trimmed().toStdString();
-    }
-    std::string mtu(const QString &link)
-    {
-        return ns.ipOutput({"-o", "link", "show", link}).split(' ').value(4).toStdString();
-    }
+    std::string sysctl(const char *key) { return ns.sysctl(key); }
+    std::string mtu(const char *link) { return ns.mtu(link); }
 
-    testsupport::TestNamespace ns;
+    tuner_testing::LinkNamespace ns;
 };
 
 TEST_F(HelperInNamespace, AppliesTheRequestReportsARefusedMtuAndWritesNoDropInThere)
 {
-    const std::string ttlBefore = sysctl(QStringLiteral("net.ipv4.ip_default_ttl"));
+    const std::string ttlBefore = sysctl("net.ipv4.ip_default_ttl");
     const Ran ran = inside("qelvor-apply 1\n"
                            "set net.ipv4.ip_default_ttl 99\n"
                            "set net.ipv4.tcp_sack 0\n"
@@ -80,16 +66,16 @@ TEST_F(HelperInNamespace, AppliesTheRequestReportsARefusedMtuAndWritesNoDropInTh
     EXPECT_TRUE(ran.out.find("\nmtu vA 1400 was 1500\n") != std::string::npos) << ran.out;
     EXPECT_TRUE(ran.out.find("\nrefused mtu tp0 above-maximum 65521\n") != std::string::npos) << ran.out;
     EXPECT_TRUE(ran.out.ends_with("\ndrop-in other-namespace\ndone\n")) << ran.out;
-    EXPECT_EQ(sysctl(QStringLiteral("net.ipv4.ip_default_ttl")), "99");
-    EXPECT_EQ(sysctl(QStringLiteral("net.ipv4.tcp_sack")), "0");
-    EXPECT_EQ(sysctl(QStringLiteral("net.ipv4.tcp_rmem")), "4096\t742520\t6291456");
-    EXPECT_EQ(mtu(QStringLiteral("vA")), "1400");
-    EXPECT_EQ(mtu(QStringLiteral("tp0")), "1500");
+    EXPECT_EQ(sysctl("net.ipv4.ip_default_ttl"), "99");
+    EXPECT_EQ(sysctl("net.ipv4.tcp_sack"), "0");
+    EXPECT_EQ(sysctl("net.ipv4.tcp_rmem"), "4096 742520 6291456");
+    EXPECT_EQ(mtu("vA"), "1400");
+    EXPECT_EQ(mtu("tp0"), "1500");
 }
 
 TEST_F(HelperInNamespace, ABadRequestChangesNothing)
 {
-    const std::string ttl = sysctl(QStringLiteral("net.ipv4.ip_default_ttl"));
+    const std::string ttl = sysctl("net.ipv4.ip_default_ttl");
     struct Case {
         QByteArray request;
         std::string answer;
@@ -106,8 +92,8 @@ TEST_F(HelperInNamespace, ABadRequestChangesNothing)
     for (const Case &c : cases) {
         const Ran ran = inside(c.request);
         EXPECT_EQ(ran.out, c.answer);
-        EXPECT_EQ(sysctl(QStringLiteral("net.ipv4.ip_default_ttl")), ttl);
-        EXPECT_EQ(mtu(QStringLiteral("vA")), "1500");
+        EXPECT_EQ(sysctl("net.ipv4.ip_default_ttl"), ttl);
+        EXPECT_EQ(mtu("vA"), "1500");
     }
 }
 
