@@ -3,10 +3,12 @@
 // Also the two ends of a timed TCP transfer.
 //
 //   delay_line link NS_A DEV_A NS_B DEV_B DELAY_MS   runs until killed; prints "ready" once both exist
-//   delay_line receive PORT BYTES                    accepts one connection, reads BYTES, prints
-//                                                     "SECONDS" taken from its first to its last byte
-//   delay_line send ADDRESS PORT BYTES PAUSE_MS      connects, waits PAUSE_MS (the bench reads the
-//                                                     fresh connection's window), then sends BYTES
+//   delay_line receive PORT BYTES                    accepts one connection, reads BYTES, prints the
+//                                                     seconds from the end of the first 64 KiB to the
+//                                                     last byte
+//   delay_line send ADDRESS PORT BYTES PAUSE_MS      connects, sends the first 64 KiB, waits PAUSE_MS
+//                                                     (the bench reads the window the fresh connection
+//                                                     advertises after it), then sends the rest
 // Addresses are those the bench gives its namespaces; nothing here resolves a name.
 
 #include <arpa/inet.h>
@@ -119,9 +121,9 @@ int runReceive(char **argv)
         const ssize_t n = ::read(peer, buffer.data(), buffer.size());
         if (n <= 0)
             break;
-        if (got == 0)
-            first = Clock::now();
         got += n;
+        if (first == Clock::time_point{} && got >= 65536)
+            first = Clock::now();
     }
     std::printf("%.3f\n", std::chrono::duration<double>(Clock::now() - first).count());
     return got == wanted ? 0 : 1;
@@ -138,13 +140,17 @@ int runSend(char **argv)
         std::perror("delay_line: connect");
         return 1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[5])));
     std::vector<char> buffer(1 << 16, 'x');
-    for (long long left = std::atoll(argv[4]); left > 0;) {
-        const ssize_t n = ::write(s, buffer.data(), std::size_t(std::min<long long>(left, static_cast<long long>(buffer.size()))));
+    const long long total = std::atoll(argv[4]);
+    const long long first = std::min<long long>(total, static_cast<long long>(buffer.size()));
+    for (long long sent = 0; sent < total;) {
+        const long long upTo = sent < first ? first : total;
+        const ssize_t n = ::write(s, buffer.data(), std::size_t(std::min<long long>(upTo - sent, first)));
         if (n <= 0)
             return 1;
-        left -= n;
+        sent += n;
+        if (sent == first)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[5])));
     }
     ::shutdown(s, SHUT_WR);
     char sink[256];
