@@ -1,5 +1,6 @@
 // The settings helper as a program: run for real inside a network namespace the test builds (its
 // kernel settings and link MTUs belong to that namespace alone), and as a normal user.
+#include "tests/support/HardenedProgram.h"
 #include "tests/tuner/apply/LinkNamespace.h"
 
 #include <QProcess>
@@ -95,6 +96,14 @@ TEST_F(HelperInNamespace, ABadRequestChangesNothing)
         EXPECT_EQ(sysctl("net.ipv4.ip_default_ttl"), ttl);
         EXPECT_EQ(mtu("vA"), "1500");
     }
+}
+
+TEST(HelperProgram, LinksLibcAloneAndCarriesTheHardeningFlags)
+{
+#ifdef SUITE_SANITIZE
+    GTEST_SKIP() << "a sanitizer build links the sanitizers' runtimes into the helper";
+#endif
+    testing_support::expectLibcAloneAndHardened(Helper);
 }
 
 TEST(HelperProgram, AnswersHelpAndVersionAndTakesNoOtherArgument)
