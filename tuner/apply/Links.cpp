@@ -60,6 +60,31 @@ void parseLink(const std::uint8_t *message, std::size_t length, std::vector<Link
         out.push_back(std::move(link));
 }
 
+struct DumpRequest {
+    nlmsghdr header;
+    ifinfomsg info;
+};
+struct MtuRequest {
+    nlmsghdr header;
+    ifinfomsg info;
+    rtattr attribute;
+    std::uint32_t mtu;
+};
+
+// A link request with its header filled in; `index` 0 for every link.
+template <typename Request>
+Request linkRequest(std::uint16_t type, std::uint16_t flags, std::uint32_t sequence, int index = 0)
+{
+    Request request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = type;
+    request.header.nlmsg_flags = std::uint16_t(NLM_F_REQUEST | flags);
+    request.header.nlmsg_seq = sequence;
+    request.info.ifi_family = AF_UNSPEC;
+    request.info.ifi_index = index;
+    return request;
+}
+
 } // namespace
 
 std::vector<Link> parseLinkDump(const std::uint8_t *data, std::size_t size)
@@ -92,15 +117,7 @@ std::optional<std::vector<Link>> NetlinkLinks::links()
 {
     if (m_fd < 0)
         return std::nullopt;
-    struct {
-        nlmsghdr header;
-        ifinfomsg info;
-    } request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_GETLINK;
-    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.header.nlmsg_seq = ++m_sequence;
-    request.info.ifi_family = AF_UNSPEC;
+    const auto request = linkRequest<DumpRequest>(RTM_GETLINK, NLM_F_DUMP, ++m_sequence);
     if (::send(m_fd, &request, sizeof request, 0) != ssize_t(sizeof request))
         return std::nullopt;
 
@@ -141,18 +158,7 @@ int NetlinkLinks::setMtu(int index, int mtu)
 {
     if (m_fd < 0)
         return EBADF;
-    struct {
-        nlmsghdr header;
-        ifinfomsg info;
-        rtattr attribute;
-        std::uint32_t mtu;
-    } request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_NEWLINK;
-    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
-    request.header.nlmsg_seq = ++m_sequence;
-    request.info.ifi_family = AF_UNSPEC;
-    request.info.ifi_index = index;
+    auto request = linkRequest<MtuRequest>(RTM_NEWLINK, NLM_F_ACK, ++m_sequence, index);
     request.attribute.rta_type = IFLA_MTU;
     request.attribute.rta_len = RTA_LENGTH(sizeof(std::uint32_t));
     request.mtu = std::uint32_t(mtu);
