@@ -14,9 +14,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-HistoryPage::HistoryPage(const QString &name, QWidget *parent)
+HistoryPage::HistoryPage(const QString &name, bool keepOrder, QWidget *parent)
     : QWidget(parent), chart(new BarChart), table(new QTableWidget(0, 4)), lblTotals(new QLabel),
-      cmdExport(new QPushButton(tr("Export CSV...")))
+      cmdExport(new QPushButton(tr("Export CSV..."))), m_keepOrder(keepOrder)
 {
     setObjectName(name);
     chart->setObjectName(QStringLiteral("chart"));
@@ -56,8 +56,9 @@ void HistoryPage::display(const history::HistoryTable &shown)
     chart->setRows(shown.rows);
     table->setRowCount(int(shown.rows.size()));
     // Newest first in the table, where people look for it.
-    int line = 0;
-    for (auto it = shown.rows.rbegin(); it != shown.rows.rend(); ++it, ++line) {
+    const int count = int(shown.rows.size());
+    for (int line = 0; line < count; ++line) {
+        const auto it = shown.rows.begin() + (m_keepOrder ? line : count - 1 - line);
         const QString cells[] = {it->period, units::kilobytes(double(it->rx)), units::kilobytes(double(it->tx)),
                                  units::kilobytes(double(it->rx + it->tx))};
         for (int c = 0; c < 4; ++c) {

@@ -15,7 +15,8 @@ class QTableWidget;
 class HistoryPage : public QWidget {
     Q_OBJECT
 public:
-    explicit HistoryPage(const QString &name, QWidget *parent = nullptr);
+    // Rows come oldest first; the table shows them newest first unless `keepOrder`.
+    explicit HistoryPage(const QString &name, bool keepOrder = false, QWidget *parent = nullptr);
 
     void display(const history::HistoryTable &table);
     // Writes the shown table as CSV to `path`.
@@ -29,4 +30,5 @@ public:
 private:
     void askAndExport();
     history::HistoryTable m_shown;
+    bool m_keepOrder;
 };

@@ -51,7 +51,7 @@ StatorraWindow::StatorraWindow(QString databasePath, Clock now, QWidget *parent)
     const char *names[] = {"pageHours", "pageDays", "pageMonths", "pageYears", "pageTopDays"};
     const QString titles[] = {tr("Hours"), tr("Days"), tr("Months"), tr("Years"), tr("Top days")};
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
-        m_pages[i] = new HistoryPage(QString::fromLatin1(names[i]));
+        m_pages[i] = new HistoryPage(QString::fromLatin1(names[i]), i == 4);
         tabs->addTab(m_pages[i], titles[i]);
     }
 
