@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The recorder's CPU and memory beside vnstat's daemon, both sampling every 30 s, side by side in
-# one run: on this machine's interfaces, then on 1,000 dummy interfaces in a namespace.
+# one run: on this machine's interfaces, then on 1,000 ifb interfaces in a namespace.
 # BENCH_MINUTES (default 10) sets how long each pair runs. Databases live in a temporary folder.
 set -u
 build=${1:-build}
@@ -59,6 +59,6 @@ pair "host interfaces ($(ls /sys/class/net | wc -l)), ${minutes} min"
 ns=bench-rec-$$
 ip netns add "$ns"
 ip -n "$ns" link set lo up
-for i in $(seq 1 1000); do echo "link add d$i type dummy"; done | ip -n "$ns" -batch -
+for i in $(seq 1 1000); do echo "link add d$i type ifb"; done | ip -n "$ns" -batch -
 for i in $(seq 1 1000); do echo "link set d$i up"; done | ip -n "$ns" -batch -
-pair "1,000 dummy interfaces, ${minutes} min" ip netns exec "$ns"
+pair "1,000 ifb interfaces, ${minutes} min" ip netns exec "$ns"

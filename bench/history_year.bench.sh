@@ -15,12 +15,13 @@ DISPLAY=$DISPLAY "$program" "$tmp/traffic.sqlite3" 50
 
 source "$(dirname "$0")/vnstat.inc.sh"
 vnstat_ready || exit 0
-# The same year in vnstat's own database: its daemon makes the schema for 50 dummy interfaces in
+# The same year in vnstat's own database: its daemon makes the schema for 50 ifb interfaces in
 # a namespace, then its tables get the rows our retention keeps (2 days of 5-minute rows,
 # 60 days of hours, 365 days, 13 months, 10 top days), each with a count of bytes.
 ns=bench-vnyear-$$
 ip netns add "$ns" && trap 'xvfb_stop; ip netns del "$ns" 2>/dev/null; rm -rf "$tmp"' EXIT
-for i in $(seq 0 49); do echo "link add eth$i type dummy"; done | ip -n "$ns" -batch -
+for i in $(seq 0 49); do echo "link add eth$i type ifb"; done | ip -n "$ns" -batch -
+for i in $(seq 0 49); do echo "link set eth$i up"; done | ip -n "$ns" -batch -
 vnstat_config "$tmp/vnstat" 30 > "$tmp/vnstat.conf"
 ip netns exec "$ns" vnstatd -n --config "$tmp/vnstat.conf" >/dev/null 2>&1 &
 pid=$!
@@ -29,10 +30,10 @@ sleep 2; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
 sqlite3 "$tmp/vnstat/vnstat.db" <<'SQL'
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1439)
 INSERT OR REPLACE INTO hour (interface, date, rx, tx)
-  SELECT id, datetime('now', '-' || i || ' hours', 'start of day', '+' || (i % 24) || ' hours'), 40000000 + i, 4000000 + i FROM interface, n;
+  SELECT id, strftime('%Y-%m-%d %H:00:00', 'now', '-' || i || ' hours'), 40000000 + i, 4000000 + i FROM interface, n;
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 575)
 INSERT OR REPLACE INTO fiveminute (interface, date, rx, tx)
-  SELECT id, datetime('now', '-' || (i * 5) || ' minutes'), 3000000 + i, 300000 + i FROM interface, n;
+  SELECT id, strftime('%Y-%m-%d %H:%M:00', 'now', '-' || (i * 5) || ' minutes'), 3000000 + i, 300000 + i FROM interface, n;
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 364)
 INSERT OR REPLACE INTO day (interface, date, rx, tx)
   SELECT id, date('now', '-' || i || ' days'), 960000000 + i, 96000000 + i FROM interface, n;

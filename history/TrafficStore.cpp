@@ -231,12 +231,16 @@ Status TrafficStore::commit(const std::vector<InterfaceUpdate> &updates, std::in
 
 Status TrafficStore::prune(std::int64_t now)
 {
-    Database::Statement five(*m_db, "DELETE FROM fiveminute WHERE start < ?1");
+    // Per interface, so that each delete walks the primary key instead of the whole table.
+    Database::Statement five(*m_db,
+        "DELETE FROM fiveminute WHERE interface_id IN (SELECT id FROM interfaces) AND start < ?1");
     five.bind(1, now - kFiveMinuteKeep);
-    Database::Statement hour(*m_db, "DELETE FROM hour WHERE start < ?1");
+    Database::Statement hour(*m_db,
+        "DELETE FROM hour WHERE interface_id IN (SELECT id FROM interfaces) AND start < ?1");
     hour.bind(1, now - 60 * 86400);
     // Ten years of days: the same date ten years back.
-    Database::Statement day(*m_db, "DELETE FROM day WHERE day < ?1");
+    Database::Statement day(*m_db,
+        "DELETE FROM day WHERE interface_id IN (SELECT id FROM interfaces) AND day < ?1");
     const QString today = localDay(now);
     day.bind(1, QString::number(today.left(4).toInt() - 10) + today.mid(4));
     if (!five.run() || !hour.run() || !day.run())

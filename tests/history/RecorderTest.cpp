@@ -37,30 +37,41 @@ protected:
         return sums;
     }
 
+    // A recorder on the test's database, started (its stored counters loaded).
+    void startRecorder()
+    {
+        recorder.reset();
+        store.reset();
+        auto opened = TrafficStore::open(path());
+        ASSERT_TRUE(opened) << opened.error().message.toStdString();
+        store = std::move(opened).value();
+        recorder = std::make_unique<Recorder>(table, *store, clock());
+        ASSERT_TRUE(recorder->start());
+    }
+
     QTemporaryDir dir;
     fakes::FakeInterfaceTable table;
     std::int64_t elapsed = 0;
+    std::unique_ptr<TrafficStore> store;
+    std::unique_ptr<Recorder> recorder;
 };
 
 TEST_F(RecorderLoop, InterfacesThatComeAndGoKeepTheirHistory)
 {
-    auto store = TrafficStore::open(path());
-    ASSERT_TRUE(store);
-    Recorder recorder(table, **store, clock());
-    ASSERT_TRUE(recorder.start());
+    ASSERT_NO_FATAL_FAILURE(startRecorder());
 
     table.setRows({fakes::makeRow(1, "lo", 100, 100), fakes::makeRow(2, "eth0", 1000, 50)});
-    ASSERT_TRUE(recorder.sample());
+    ASSERT_TRUE(recorder->sample());
     elapsed = 30;
     table.setRows({fakes::makeRow(1, "lo", 400, 400), fakes::makeRow(2, "eth0", 1500, 50),
                    fakes::makeRow(5, "usb0", 9000, 0)}); // usb0 plugged in: its first sample is a baseline
-    ASSERT_TRUE(recorder.sample());
+    ASSERT_TRUE(recorder->sample());
     elapsed = 60;
     table.setRows({fakes::makeRow(1, "lo", 700, 700)}); // eth0 and usb0 gone
-    ASSERT_TRUE(recorder.sample());
+    ASSERT_TRUE(recorder->sample());
     elapsed = 90;
     table.setRows({fakes::makeRow(1, "lo", 700, 700), fakes::makeRow(6, "usb0", 200, 0)}); // back, new index
-    ASSERT_TRUE(recorder.sample());
+    ASSERT_TRUE(recorder->sample());
 
     EXPECT_EQ(totals(), (std::map<QString, std::uint64_t>{{"eth0", 500}, {"lo", 600}, {"usb0", 200}}));
 }
@@ -68,31 +79,20 @@ TEST_F(RecorderLoop, InterfacesThatComeAndGoKeepTheirHistory)
 TEST_F(RecorderLoop, ARestartedRecorderCountsTheTrafficWhileItWasStopped)
 {
     table.setRows({fakes::makeRow(2, "eth0", 1000, 0)});
-    {
-        auto store = TrafficStore::open(path());
-        ASSERT_TRUE(store);
-        Recorder recorder(table, **store, clock());
-        ASSERT_TRUE(recorder.start());
-        ASSERT_TRUE(recorder.sample());
-    }
+    ASSERT_NO_FATAL_FAILURE(startRecorder());
+    ASSERT_TRUE(recorder->sample());
     elapsed = 600;
     table.setRows({fakes::makeRow(2, "eth0", 6000, 0)});
-    auto store = TrafficStore::open(path());
-    ASSERT_TRUE(store);
-    Recorder recorder(table, **store, clock());
-    ASSERT_TRUE(recorder.start());
-    ASSERT_TRUE(recorder.sample());
+    ASSERT_NO_FATAL_FAILURE(startRecorder());
+    ASSERT_TRUE(recorder->sample());
     EXPECT_EQ(totals()[QStringLiteral("eth0")], 5000u);
 }
 
 TEST_F(RecorderLoop, ASampleThatCannotBeStoredIsCountedByTheNextOne)
 {
     table.setRows({fakes::makeRow(2, "eth0", 1000, 0)});
-    auto store = TrafficStore::open(path());
-    ASSERT_TRUE(store);
-    Recorder recorder(table, **store, clock());
-    ASSERT_TRUE(recorder.start());
-    ASSERT_TRUE(recorder.sample());
+    ASSERT_NO_FATAL_FAILURE(startRecorder());
+    ASSERT_TRUE(recorder->sample());
     {
         // Another connection keeps the database locked past the recorder's patience.
         auto blocker = Database::open(path(), Database::Open::ReadWriteCreate);
@@ -100,22 +100,19 @@ TEST_F(RecorderLoop, ASampleThatCannotBeStoredIsCountedByTheNextOne)
         ASSERT_TRUE((*blocker)->exec("BEGIN EXCLUSIVE"));
         elapsed = 30;
         table.setRows({fakes::makeRow(2, "eth0", 3000, 0)});
-        EXPECT_FALSE(recorder.sample());
+        EXPECT_FALSE(recorder->sample());
     }
     elapsed = 60;
     table.setRows({fakes::makeRow(2, "eth0", 4000, 0)});
-    ASSERT_TRUE(recorder.sample());
+    ASSERT_TRUE(recorder->sample());
     EXPECT_EQ(totals()[QStringLiteral("eth0")], 3000u);
 }
 
 TEST_F(RecorderLoop, AFailedTableReadStoresNothing)
 {
-    auto store = TrafficStore::open(path());
-    ASSERT_TRUE(store);
-    Recorder recorder(table, **store, clock());
-    ASSERT_TRUE(recorder.start());
+    ASSERT_NO_FATAL_FAILURE(startRecorder());
     table.fail(EIO);
-    EXPECT_FALSE(recorder.sample());
+    EXPECT_FALSE(recorder->sample());
     EXPECT_TRUE(totals().empty());
 }
 

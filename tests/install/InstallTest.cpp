@@ -220,6 +220,44 @@ std::vector<Window> windowsNamed(Display *display, const std::function<bool(cons
     return found;
 }
 
+// The environment of a monitor started by a test: a home of the test's own.
+QProcessEnvironment monitorEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("TELLURATE_REGISTRY"), home.filePath(QStringLiteral("registry.sqlite3")));
+    return env;
+}
+
+// Waits (up to tries x 50 ms) for top-level windows whose title passes `wanted`.
+std::vector<Window> waitForWindows(Display *display, const std::function<bool(const QString &)> &wanted, int tries)
+{
+    std::vector<Window> found;
+    for (int i = 0; i < tries && found.empty(); ++i) {
+        found = windowsNamed(display, wanted);
+        if (found.empty())
+            QThread::msleep(50);
+    }
+    return found;
+}
+
+bool isMainWindow(const QString &title) { return title.startsWith(QStringLiteral("Top download speed: ")); }
+
+// A click of the first button at `point` inside `window`.
+void clickAt(Display *display, Window window, QPoint point)
+{
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), point.x(), point.y(), &x, &y, &child);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
 std::optional<long> windowPid(Display *display, Window window)
 {
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
@@ -280,43 +318,22 @@ TEST_F(InstallLayout, MonitorStartedFromItsDesktopEntryStartsTheTunerBesideIt)
     // As a desktop starts it: the entry's Exec looked up on a PATH holding the install's bin.
     const QString exec = desktopEntry(tree.path(QStringLiteral("share/applications/tellurate.desktop")))
                              .value(QStringLiteral("Exec"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env = monitorEnvironment(home);
     env.insert(QStringLiteral("PATH"), tree.path(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("TELLURATE_REGISTRY"), home.filePath(QStringLiteral("registry.sqlite3")));
     QProcess monitor;
     monitor.setProcessEnvironment(env);
     monitor.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec ") + exec});
     ASSERT_TRUE(monitor.waitForStarted(5000));
 
-    std::vector<Window> main;
-    for (int i = 0; i < 300 && main.empty(); ++i) {
-        main = windowsNamed(display, [](const QString &t) { return t.startsWith(QStringLiteral("Top download speed: ")); });
-        if (main.empty())
-            QThread::msleep(50);
-    }
+    const std::vector<Window> main = waitForWindows(display, isMainWindow, 300);
     bool tunerStarted = false;
     QString how;
     if (!main.empty()) {
         QThread::msleep(300);   // let it finish its first paint
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display, main.front(), DefaultRootWindow(display), linkCentre.x(), linkCentre.y(), &x,
-                              &y, &child);
-        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
+        clickAt(display, main.front(), linkCentre);
 #ifdef HAVE_TUNER
-        std::vector<Window> tuner;
-        for (int i = 0; i < 200 && tuner.empty(); ++i) {
-            tuner = windowsNamed(display, [](const QString &t) { return t == QStringLiteral("Swiftane"); });
-            if (tuner.empty())
-                QThread::msleep(50);
-        }
+        const std::vector<Window> tuner =
+            waitForWindows(display, [](const QString &t) { return t == QStringLiteral("Swiftane"); }, 200);
         tunerStarted = !tuner.empty();
         if (tunerStarted) {
             const std::optional<long> pid = windowPid(display, tuner.front());
@@ -352,38 +369,20 @@ TEST_F(InstallLayout, ShowStatInformationStartsTheInstalledStatorraBesideTheMoni
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("TELLURATE_REGISTRY"), home.filePath(QStringLiteral("registry.sqlite3")));
+    QProcessEnvironment env = monitorEnvironment(home);
     env.insert(QStringLiteral("STATORRA_DB"), home.filePath(QStringLiteral("traffic.sqlite3")));
     QProcess monitor;
     monitor.setProcessEnvironment(env);
     monitor.start(tree.path(QStringLiteral("bin/tellurate")), {});
     ASSERT_TRUE(monitor.waitForStarted(5000));
 
-    std::vector<Window> main, statorra;
-    for (int i = 0; i < 300 && main.empty(); ++i) {
-        main = windowsNamed(display, [](const QString &t) { return t.startsWith(QStringLiteral("Top download speed: ")); });
-        if (main.empty())
-            QThread::msleep(50);
-    }
+    const std::vector<Window> main = waitForWindows(display, isMainWindow, 300);
+    std::vector<Window> statorra;
     QString started;
     if (!main.empty()) {
         QThread::msleep(300);
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display, main.front(), DefaultRootWindow(display), centre.x(), centre.y(), &x, &y, &child);
-        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
-        for (int i = 0; i < 200 && statorra.empty(); ++i) {
-            statorra = windowsNamed(display, [](const QString &t) { return t == QStringLiteral("Statorra"); });
-            if (statorra.empty())
-                QThread::msleep(50);
-        }
+        clickAt(display, main.front(), centre);
+        statorra = waitForWindows(display, [](const QString &t) { return t == QStringLiteral("Statorra"); }, 200);
         if (!statorra.empty()) {
             const std::optional<long> pid = windowPid(display, statorra.front());
             started = pid ? QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(*pid)) : QString();
