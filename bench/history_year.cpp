@@ -31,7 +31,8 @@ int main(int argc, char **argv)
     const std::int64_t begin = end - 365 * 86400;
     QElapsedTimer writing;
     writing.start();
-    {
+    // An existing database is taken as it is: the window's time alone.
+    if (!QFileInfo::exists(path)) {
         auto store = TrafficStore::open(path, TrafficStore::Durability::Relaxed);
         if (!store) {
             std::fprintf(stderr, "%s\n", qPrintable(store.error().message));

@@ -37,14 +37,6 @@ HistoryTable makeTable(const char *title, const char *period, std::vector<Histor
     return t;
 }
 
-// The rows that start at or after `from` (timed rows) or whose date text is at or after it.
-std::vector<HistoryRow> since(std::vector<HistoryRow> rows, std::int64_t from, bool timed)
-{
-    const QString fromDay = localDay(from);
-    std::erase_if(rows, [&](const HistoryRow &r) { return timed ? r.start < from : r.period < fromDay; });
-    return rows;
-}
-
 HistoryRow findPeriod(const std::vector<HistoryRow> &rows, const QString &period)
 {
     const auto it = std::find_if(rows.begin(), rows.end(), [&](const HistoryRow &r) { return r.period == period; });
@@ -98,26 +90,18 @@ Result<HistoryReport> buildReport(TrafficHistory &history, const QString &interf
                           {Level::Hours, "Days", "hour", kDaysView},
                           {Level::Days, "Months", "day", kMonthsView},
                           {Level::Months, "Years", "month", 0}};
-    std::vector<HistoryRow> days, months;
     for (std::size_t i = 0; i < 4; ++i) {
-        auto rows = history.rows(views[i].level, interfaceName);
+        auto rows = history.rows(views[i].level, interfaceName, views[i].reach ? now - views[i].reach : 0);
         if (!rows)
             return rows.error();
-        if (views[i].level == Level::Days)
-            days = *rows;
-        if (views[i].level == Level::Months)
-            months = *rows;
-        const bool timed = views[i].level == Level::FiveMinutes || views[i].level == Level::Hours;
-        std::vector<HistoryRow> shown =
-            views[i].reach ? since(std::move(rows).value(), now - views[i].reach, timed) : std::move(rows).value();
-        report.tables[i] = makeTable(views[i].title, views[i].period, std::move(shown));
+        report.tables[i] = makeTable(views[i].title, views[i].period, std::move(rows).value());
     }
     auto top = history.topDays(interfaceName, 10);
     if (!top)
         return top.error();
     report.topDays = makeTable("Top days", "day", std::move(top).value());
-    report.today = findPeriod(days, localDay(now));
-    report.thisMonth = findPeriod(months, localMonth(now));
+    report.today = findPeriod(report.tables[2].rows, localDay(now));
+    report.thisMonth = findPeriod(report.tables[3].rows, localMonth(now));
     report.monthEstimate = estimateMonth(report.thisMonth.rx + report.thisMonth.tx, now);
     auto last = history.lastWrite();
     if (!last)

@@ -1,5 +1,7 @@
 #include "history/TrafficHistory.h"
 
+#include "history/TrafficSlices.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -63,16 +65,22 @@ Result<QStringList> TrafficHistory::interfaces()
     return names;
 }
 
-Result<std::vector<HistoryRow>> TrafficHistory::rows(Level level, const QString &interfaceName)
+Result<std::vector<HistoryRow>> TrafficHistory::rows(Level level, const QString &interfaceName, std::int64_t from)
 {
     const LevelSql l = sqlOf(level);
     const QByteArray sql = QStringLiteral(
         "SELECT t.%1, SUM(t.rx), SUM(t.tx) FROM %2 t JOIN interfaces i ON i.id = t.interface_id "
-        "WHERE ?1 = '' OR i.name = ?1 GROUP BY t.%1 ORDER BY t.%1")
+        "WHERE (?1 = '' OR i.name = ?1) AND t.%1 >= ?2 GROUP BY t.%1 ORDER BY t.%1")
                                .arg(QLatin1String(l.key), QLatin1String(l.table))
                                .toUtf8();
     Database::Statement q(*m_db, sql.constData());
     q.bind(1, interfaceName);
+    if (l.timed)
+        q.bind(2, from);
+    else if (level == Level::Days)
+        q.bind(2, from ? localDay(from) : QString());
+    else
+        q.bind(2, from ? localMonth(from) : QString());
     std::vector<HistoryRow> rows;
     while (q.next()) {
         HistoryRow r;

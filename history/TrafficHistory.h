@@ -32,9 +32,9 @@ public:
     static platform::Result<std::unique_ptr<TrafficHistory>> open(const QString &path);
 
     platform::Result<QStringList> interfaces();
-    // Every row of the level, oldest first, for one interface or, with an empty name, summed over
-    // all.
-    platform::Result<std::vector<HistoryRow>> rows(Level level, const QString &interfaceName);
+    // The rows of the level from calendar time `from` on (all with 0), oldest first, for one
+    // interface or, with an empty name, summed over all.
+    platform::Result<std::vector<HistoryRow>> rows(Level level, const QString &interfaceName, std::int64_t from = 0);
     // The `count` days with the most traffic (received plus sent), most first.
     platform::Result<std::vector<HistoryRow>> topDays(const QString &interfaceName, int count);
     // The calendar time of the recorder's last sample; none before its first.
