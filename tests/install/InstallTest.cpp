@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ QMap<QString, QString> desktopEntry(const QString &file)
 
 QStringList launchers()
 {
-    QStringList names{QStringLiteral("tellurate")};
+    QStringList names{QStringLiteral("tellurate"), QStringLiteral("statorra")};
 #ifdef HAVE_TUNER
     names << QStringLiteral("qelvor");
 #endif
@@ -71,7 +72,8 @@ protected:
 
 TEST_F(InstallLayout, ProgramsAndCompanionsShareOneFolderWithLaunchersOnThePath)
 {
-    QStringList programFolder{QStringLiteral("tellurate"), QStringLiteral("echoprobe")};
+    QStringList programFolder{QStringLiteral("tellurate"), QStringLiteral("echoprobe"), QStringLiteral("Statorra"),
+                              QStringLiteral("statorra-recorder")};
 #ifdef HAVE_TUNER
     programFolder << QStringLiteral("qelvor") << QStringLiteral("interfaz") << QStringLiteral("qelvor-apply");
     EXPECT_TRUE(QFileInfo(tree.path(QStringLiteral("lib/tellurate/timer.tmr"))).isFile());
@@ -84,8 +86,10 @@ TEST_F(InstallLayout, ProgramsAndCompanionsShareOneFolderWithLaunchersOnThePath)
         // A relative link, so the tree works wherever DESTDIR or a package puts it.
         const QFileInfo link(tree.path(QStringLiteral("bin/") + name));
         ASSERT_TRUE(link.isSymLink()) << name.toStdString();
+        // `statorra` starts the program the monitor's links start, "Statorra".
+        const QString program = name == QLatin1String("statorra") ? QStringLiteral("Statorra") : name;
         EXPECT_EQ(QFile::symLinkTarget(link.filePath()),
-                  QFileInfo(tree.path(QStringLiteral("lib/tellurate/") + name)).canonicalFilePath());
+                  QFileInfo(tree.path(QStringLiteral("lib/tellurate/") + program)).canonicalFilePath());
         char target[4096] = {};
         ASSERT_GT(::readlink(QFile::encodeName(link.filePath()).constData(), target, sizeof target - 1), 0);
         EXPECT_NE(target[0], '/') << target;
@@ -178,6 +182,36 @@ TEST_F(InstallLayout, UninstallRemovesWhatWasInstalledAndTheProgramFolder)
     EXPECT_TRUE(QFileInfo(tree.path(QStringLiteral("bin"))).isDir()) << "shared folders stay";
 }
 
+TEST_F(InstallLayout, TrafficRecorderUnitRunsTheInstalledRecorderConfinedAndVerifies)
+{
+    QFile unit(tree.path(QStringLiteral("lib/systemd/system/statorra-recorder.service")));
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(unit.readAll());
+    const QString recorder = QLatin1String(install_test::kPrefix) + QStringLiteral("/lib/tellurate/statorra-recorder");
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExecStart=") + recorder + QLatin1Char('\n')));
+    for (const char *line : {"\nUser=statorra\n", "\nStateDirectory=statorra\n", "\nCapabilityBoundingSet=\n",
+                             "\nNoNewPrivileges=yes\n", "\nProtectSystem=strict\n",
+                             "\nEnvironment=STATORRA_DB=/var/lib/statorra/traffic.sqlite3\n"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
+    QFile users(tree.path(QStringLiteral("lib/sysusers.d/statorra.conf")));
+    ASSERT_TRUE(users.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(users.readAll().contains("\nu statorra "));
+
+    // systemd's own check, on a copy that names the recorder where this test installed it.
+    QTemporaryDir dir;
+    QFile copy(dir.filePath(QStringLiteral("statorra-recorder.service")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(QString(text).replace(recorder, tree.path(QStringLiteral("lib/tellurate/statorra-recorder"))).toUtf8());
+    copy.close();
+    QProcess verify;
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    verify.start(QStringLiteral("systemd-analyze"), {QStringLiteral("verify"), copy.fileName()});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    const QByteArray said = verify.readAll();
+    EXPECT_EQ(verify.exitCode(), 0) << said.toStdString();
+    EXPECT_EQ(said, QByteArray()) << "no warnings";
+}
+
 namespace {
 
 // Top-level windows of the display whose _NET_WM_NAME passes `wanted`.
@@ -207,7 +241,44 @@ std::vector<Window> windowsNamed(Display *display, const std::function<bool(cons
     return found;
 }
 
-#ifdef HAVE_TUNER
+// The environment of a monitor started by a test: a home of the test's own.
+QProcessEnvironment monitorEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("TELLURATE_REGISTRY"), home.filePath(QStringLiteral("registry.sqlite3")));
+    return env;
+}
+
+// Waits (up to tries x 50 ms) for top-level windows whose title passes `wanted`.
+std::vector<Window> waitForWindows(Display *display, const std::function<bool(const QString &)> &wanted, int tries)
+{
+    std::vector<Window> found;
+    for (int i = 0; i < tries && found.empty(); ++i) {
+        found = windowsNamed(display, wanted);
+        if (found.empty())
+            QThread::msleep(50);
+    }
+    return found;
+}
+
+bool isMainWindow(const QString &title) { return title.startsWith(QStringLiteral("Top download speed: ")); }
+
+// A click of the first button at `point` inside `window`.
+void clickAt(Display *display, Window window, QPoint point)
+{
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), point.x(), point.y(), &x, &y, &child);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
 std::optional<long> windowPid(Display *display, Window window)
 {
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
@@ -223,11 +294,10 @@ std::optional<long> windowPid(Display *display, Window window)
         XFree(data);
     return pid;
 }
-#endif
 
 // Where the "Swiftane" link sits inside the main window: the same window built here, on the
 // same display and fonts, lays it out the same way (the window has a fixed size).
-QPoint swiftaneLinkCentre()
+QPoint linkCentre(const char *name)
 {
     fakes::MonitorFakes stubs;
     stubs.table.setRows({fakes::makeRow(1, "lo", 0, 0, platform::IfTypeLoopback)});
@@ -237,7 +307,7 @@ QPoint swiftaneLinkCentre()
     new MainNavigation(window, stubs.services(registry));
     window.show();
     testing_support::waitUntil([&] { return window.isVisible(); }, 2000);
-    auto *link = window.findChild<QLabel *>(QStringLiteral("Label15"));
+    auto *link = window.findChild<QLabel *>(QString::fromLatin1(name));
     return link ? link->mapTo(&window, link->rect().center()) : QPoint(-1, -1);
 }
 
@@ -247,7 +317,7 @@ TEST_F(InstallLayout, MonitorStartedFromItsDesktopEntryStartsTheTunerBesideIt)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (the test command runs it under xvfb-run)";
-    const QPoint linkCentre = swiftaneLinkCentre();
+    const QPoint linkCentre = ::linkCentre("Label15");
     ASSERT_GE(linkCentre.x(), 0);
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -269,43 +339,22 @@ TEST_F(InstallLayout, MonitorStartedFromItsDesktopEntryStartsTheTunerBesideIt)
     // As a desktop starts it: the entry's Exec looked up on a PATH holding the install's bin.
     const QString exec = desktopEntry(tree.path(QStringLiteral("share/applications/tellurate.desktop")))
                              .value(QStringLiteral("Exec"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment env = monitorEnvironment(home);
     env.insert(QStringLiteral("PATH"), tree.path(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("TELLURATE_REGISTRY"), home.filePath(QStringLiteral("registry.sqlite3")));
     QProcess monitor;
     monitor.setProcessEnvironment(env);
     monitor.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec ") + exec});
     ASSERT_TRUE(monitor.waitForStarted(5000));
 
-    std::vector<Window> main;
-    for (int i = 0; i < 300 && main.empty(); ++i) {
-        main = windowsNamed(display, [](const QString &t) { return t.startsWith(QStringLiteral("Top download speed: ")); });
-        if (main.empty())
-            QThread::msleep(50);
-    }
+    const std::vector<Window> main = waitForWindows(display, isMainWindow, 300);
     bool tunerStarted = false;
     QString how;
     if (!main.empty()) {
         QThread::msleep(300);   // let it finish its first paint
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display, main.front(), DefaultRootWindow(display), linkCentre.x(), linkCentre.y(), &x,
-                              &y, &child);
-        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
+        clickAt(display, main.front(), linkCentre);
 #ifdef HAVE_TUNER
-        std::vector<Window> tuner;
-        for (int i = 0; i < 200 && tuner.empty(); ++i) {
-            tuner = windowsNamed(display, [](const QString &t) { return t == QStringLiteral("Swiftane"); });
-            if (tuner.empty())
-                QThread::msleep(50);
-        }
+        const std::vector<Window> tuner =
+            waitForWindows(display, [](const QString &t) { return t == QStringLiteral("Swiftane"); }, 200);
         tunerStarted = !tuner.empty();
         if (tunerStarted) {
             const std::optional<long> pid = windowPid(display, tuner.front());
@@ -328,4 +377,44 @@ TEST_F(InstallLayout, MonitorStartedFromItsDesktopEntryStartsTheTunerBesideIt)
     monitor.waitForFinished(5000);
     ASSERT_FALSE(main.empty()) << "the installed monitor showed no main window";
     EXPECT_TRUE(tunerStarted) << "clicking Swiftane started no tuner";
+}
+
+TEST_F(InstallLayout, ShowStatInformationStartsTheInstalledStatorraBesideTheMonitor)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (the test command runs it under xvfb-run)";
+    const QPoint centre = linkCentre("Label13");
+    ASSERT_GE(centre.x(), 0);
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = monitorEnvironment(home);
+    env.insert(QStringLiteral("STATORRA_DB"), home.filePath(QStringLiteral("traffic.sqlite3")));
+    QProcess monitor;
+    monitor.setProcessEnvironment(env);
+    monitor.start(tree.path(QStringLiteral("bin/tellurate")), {});
+    ASSERT_TRUE(monitor.waitForStarted(5000));
+
+    const std::vector<Window> main = waitForWindows(display, isMainWindow, 300);
+    std::vector<Window> statorra;
+    QString started;
+    if (!main.empty()) {
+        QThread::msleep(300);
+        clickAt(display, main.front(), centre);
+        statorra = waitForWindows(display, [](const QString &t) { return t == QStringLiteral("Statorra"); }, 200);
+        if (!statorra.empty()) {
+            const std::optional<long> pid = windowPid(display, statorra.front());
+            started = pid ? QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(*pid)) : QString();
+            if (pid)
+                ::kill(pid_t(*pid), SIGTERM);
+        }
+    }
+    XCloseDisplay(display);
+    monitor.kill();
+    monitor.waitForFinished(5000);
+    ASSERT_FALSE(main.empty()) << "the installed monitor showed no main window";
+    ASSERT_FALSE(statorra.empty()) << "clicking Show Stat Information opened no Statorra window";
+    EXPECT_EQ(started, QFileInfo(tree.path(QStringLiteral("lib/tellurate/Statorra"))).canonicalFilePath());
 }

@@ -155,7 +155,11 @@ TEST_F(DebianPackage, CarriesTheInstallUnderUsr)
                              " ./usr/bin/tellurate -> ../lib/tellurate/tellurate",
                              " ./usr/share/applications/tellurate.desktop",
                              " ./usr/share/icons/hicolor/scalable/apps/tellurate.svg",
-                             " ./usr/share/icons/hicolor/48x48/apps/tellurate.png"})
+                             " ./usr/share/icons/hicolor/48x48/apps/tellurate.png",
+                             " ./usr/lib/tellurate/Statorra", " ./usr/lib/tellurate/statorra-recorder",
+                             " ./usr/bin/statorra -> ../lib/tellurate/Statorra",
+                             " ./usr/lib/systemd/system/statorra-recorder.service",
+                             " ./usr/lib/sysusers.d/statorra.conf"})
         EXPECT_TRUE(contents.output.contains(QLatin1String(path))) << path;
 #ifdef HAVE_TUNER
     for (const char *path : {" ./usr/lib/tellurate/qelvor", " ./usr/lib/tellurate/interfaz",
@@ -197,10 +201,18 @@ TEST_F(DebianPackage, InstallsWithAptAndIsRemovedAgain)
         ADD_FAILURE() << "polkitd is missing (scripts/setup.sh installs it)";
     }
 #endif
+    // The traffic recorder: its user made and its service enabled for the next boot.
+    const QString wants = QStringLiteral("/etc/systemd/system/multi-user.target.wants/statorra-recorder.service");
+    EXPECT_EQ(run(QStringLiteral("getent"), {QStringLiteral("passwd"), QStringLiteral("statorra")}).exitCode, 0);
+    EXPECT_TRUE(QFileInfo(wants).isSymLink());
 
     const Ran remove = run(QStringLiteral("apt-get"), QStringList{QStringLiteral("purge")} + quiet + QStringList{QStringLiteral("tellurate")});
     ASSERT_EQ(remove.exitCode, 0) << remove.output.toStdString();
     EXPECT_FALSE(installed(QStringLiteral("tellurate")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/usr/lib/tellurate")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/usr/bin/tellurate")));
+    // Purged: nothing of the recorder is left on the machine.
+    EXPECT_NE(run(QStringLiteral("getent"), {QStringLiteral("passwd"), QStringLiteral("statorra")}).exitCode, 0);
+    EXPECT_FALSE(QFileInfo(wants).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/var/lib/statorra")));
 }
