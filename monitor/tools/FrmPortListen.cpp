@@ -153,11 +153,8 @@ QString FrmPortListen::startFailure(const platform::Error &failure, const QStrin
 {
     if (failure.code == platform::SocketAddressInUse)
         return QStringLiteral("The port ") + port + QStringLiteral(" is already open.");
-    QString description = failure.message;
-    // A normal user may not listen below the system's first unprivileged port (1024 by default).
-    if (failure.code == platform::SocketPermissionDenied)
-        description += QStringLiteral(": ports below 1024 need root or the CAP_NET_BIND_SERVICE capability");
-    return QStringLiteral("Error: ") + QString::number(failure.code) + QStringLiteral("\r\n   ") + description;
+    // The socket layer's description says all, a port a normal user may not take included.
+    return QStringLiteral("Error: ") + QString::number(failure.code) + QStringLiteral("\r\n   ") + failure.message;
 }
 
 void FrmPortListen::cmdDisconnect_Click()

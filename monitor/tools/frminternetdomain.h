@@ -19,12 +19,16 @@ namespace tools {
 class SocketComponent;
 
 // The domain lookup: asks a whois server about a name (the name and CR LF over TCP port 43) and
-// shows the server's text. A query that cannot connect, or gets nothing for kSilenceMs, ends with
-// one line naming the server and the reason; an answer longer than kMaxAnswerBytes is cut.
+// shows the server's text, control and format characters as ".". A name outside ASCII goes out
+// in its ASCII-compatible (IDNA) form; the server's address is looked up for every query. A
+// query that cannot connect, gets nothing for kSilenceMs or runs longer than kQueryLimitMs in all
+// ends with one line naming the server and the reason; an answer longer than kMaxAnswerBytes is
+// cut.
 class frminternetdomain : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSilenceMs = 15000;
+    static constexpr int kQueryLimitMs = 120000; // ample for any registry; a trickle ends here
     static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
     static constexpr int kLongestLine = 4096; // characters shown on one line; longer ones go on
 
@@ -34,12 +38,14 @@ public:
     // True from the lookup click until the answer has ended or failed.
     bool querying() const { return m_querying; }
     void setSilenceMs(int milliseconds) { Silence.setInterval(milliseconds); }
+    void setQueryLimitMs(int milliseconds) { QueryLimit.setInterval(milliseconds); }
 
     QLabel *Label1;
     QLineEdit *txtSearch;
     QPushButton *Command4;
     QPlainTextEdit *txtResponse;
-    QTimer Silence; // ends a query whose server stays silent
+    QTimer Silence;    // ends a query whose server stays silent
+    QTimer QueryLimit; // ends a query that runs too long in all
 
 private:
     void Command4_Click();
@@ -48,6 +54,7 @@ private:
     void Winsock1_Error(int number, const QString &description);
     void Winsock1_PeerClosed();
     void Silence_Timer();
+    void QueryLimit_Timer();
     void appendResponse(const QString &text);
     // Ends the query: closes the connection, restores the pointer, adds `line` on a line of its own.
     void endQuery(const QString &line = {});

@@ -10,7 +10,9 @@
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -247,11 +249,11 @@ class WhoisReal : public InNamespace {
 protected:
     // A window whose two servers are stand-ins on this namespace's loopback: .tr names go to
     // 127.0.0.2, the rest to 127.0.0.1, both on `port`.
-    void open(std::uint16_t port)
+    void open(std::uint16_t port, const QString &general = "127.0.0.1")
     {
         tools::WhoisServers servers;
         servers.tr = {"127.0.0.2", port};
-        servers.general = {"127.0.0.1", port};
+        servers.general = {general, port};
         window = std::make_unique<tools::frminternetdomain>(*sockets, names, servers);
         window->show();
     }
@@ -356,6 +358,73 @@ TEST_F(WhoisReal, AnAnswerWithoutLineBreaksIsShownInLinesOfAtMost4096Characters)
     ASSERT_EQ(lines.size(), 1024 * 1024 / 4096);
     for (const QString &line : lines)
         ASSERT_EQ(line, QString(4096, 'x'));
+}
+
+TEST_F(WhoisReal, NamesOutsideAsciiGoOutInTheirIdnaForm)
+{
+    WhoisStandIn server({{"ok\r\n"}});
+    ASSERT_TRUE(server.ok());
+    open(server.port());
+    ASSERT_TRUE(ask(QStringLiteral(u"\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444"))); // пример.рф
+    ASSERT_TRUE(waitUntil([&] { return server.done.load(); }));
+    EXPECT_EQ(server.query, "xn--e1afmkfd.xn--p1ai\r\n");
+    EXPECT_EQ(answer(), "ok\n");
+}
+
+TEST_F(WhoisReal, ANameWithoutAnIdnaFormGetsAMessageAndNoQuery)
+{
+    open(9); // nothing is asked of any server
+    window->txtSearch->setText(QStringLiteral(u"ex\u202Eample.com"));
+    QTest::mouseClick(window->Command4, Qt::LeftButton);
+    EXPECT_FALSE(window->querying());
+    EXPECT_TRUE(window->txtResponse->toPlainText().isEmpty());
+    QString shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+            shown = box->text();
+            box->close();
+        }
+    EXPECT_EQ(shown, QStringLiteral("\"ex.ample.com\" is not a domain name that can be looked up: it has no "
+                                    "ASCII-compatible (IDNA) form."));
+}
+
+TEST_F(WhoisReal, TheServersAddressIsLookedUpForEveryQuery)
+{
+    WhoisStandIn server({{"ok\r\n"}});
+    ASSERT_TRUE(server.ok());
+    names.addHost("whois.stand-in.test", {0x7F000001});
+    open(server.port(), "whois.stand-in.test");
+    ASSERT_TRUE(ask("example.com"));
+    EXPECT_EQ(answer(), "ok\n");
+    ASSERT_TRUE(ask("example.com")); // the stand-in has gone: refused, but asked again first
+    EXPECT_EQ(names.nameQueries, QStringList({"whois.stand-in.test", "whois.stand-in.test"}));
+}
+
+TEST_F(WhoisReal, ReceivedControlAndFormatCharactersShowAsDots)
+{
+    WhoisStandIn server({{"Name: a\x1b[2Jb\xe2\x80\xae\x7f" "c\r\n"}});
+    ASSERT_TRUE(server.ok());
+    open(server.port());
+    ASSERT_TRUE(ask("example.com"));
+    EXPECT_EQ(answer(), "Name: a.[2Jb..c\n");
+}
+
+TEST_F(WhoisReal, AServerThatTricklesEndsAtTheOverallLimit)
+{
+    // A byte every 100 ms keeps the silence limit from ever firing.
+    std::vector<WhoisStandIn::Step> trickle(25, {"x", 100ms});
+    WhoisStandIn server(trickle, WhoisStandIn::End::StayOpen);
+    ASSERT_TRUE(server.ok());
+    open(server.port());
+    window->setSilenceMs(400);
+    window->setQueryLimitMs(1500);
+    ASSERT_TRUE(ask("example.com"));
+    const QStringList lines = answer().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("xxxx")) << lines[0].toStdString();
+    EXPECT_LT(lines[0].size(), 20);
+    EXPECT_EQ(lines[1], "The answer from 127.0.0.1 took longer than 1.5 seconds; the connection was closed.");
+    EXPECT_TRUE(pointerRestored());
 }
 
 } // namespace
