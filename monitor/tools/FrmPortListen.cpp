@@ -3,6 +3,8 @@
 #include "core/MessageBox.h"
 #include "monitor/tools/BatchedLog.h"
 #include "monitor/tools/ChunkDecoder.h"
+#include "monitor/tools/LineBreaks.h"
+#include "monitor/tools/LongLines.h"
 #include "monitor/tools/SafeText.h"
 #include "monitor/tools/SocketComponent.h"
 #include "monitor/tools/ToolWindow.h"
@@ -175,7 +177,10 @@ void FrmPortListen::ws1_DataArrival()
     ChunkDecoder decoder;
     QString text = decoder.decode(ws1->GetData(kSocket));
     text += decoder.finish();
-    m_log->append(QStringLiteral("\r\n - ") + SafeText::printable(text) + QStringLiteral(" - ") + ToolWindow::now());
+    // A datagram of up to 64 KB without a break would be one line the log lays out whole.
+    LongLines lines(kLongestLine - 3); // the first line starts with " - "
+    m_log->append(QStringLiteral("\r\n - ") + lines.split(LineBreaks::normalised(SafeText::printable(text)))
+                  + QStringLiteral(" - ") + ToolWindow::now());
 }
 
 void FrmPortListen::ws1_Error(int number, const QString &description)

@@ -119,7 +119,7 @@ void frminternetdomain::Command4_Click()
     m_server = m_servers.serverFor(txtSearch->text());
     m_decoder = {};
     m_breaks = {};
-    m_column = 0;
+    m_longLines = LongLines(kLongestLine);
     m_received = 0;
     m_query = name;
     m_connected = false;
@@ -206,21 +206,7 @@ void frminternetdomain::appendResponse(const QString &text)
 {
     if (text.isEmpty())
         return;
-    // A line longer than kLongestLine characters is shown as several: the box lays a line out whole
-    // at every append, and a megabyte without a break would hold the window for seconds.
-    QString shown;
-    shown.reserve(text.size() + text.size() / kLongestLine + 1);
-    for (QChar c : SafeText::printable(text)) {
-        if (c == QLatin1Char('\n')) {
-            m_column = 0;
-        } else if (m_column == kLongestLine) {
-            shown += QLatin1Char('\n');
-            m_column = 1;
-        } else {
-            ++m_column;
-        }
-        shown += c;
-    }
+    const QString shown = m_longLines.split(SafeText::printable(text));
     // At the end through a cursor of our own: whatever the user is editing or selecting stays.
     QTextCursor end(txtResponse->document());
     end.movePosition(QTextCursor::End);

@@ -2,6 +2,7 @@
 
 #include "monitor/tools/ChunkDecoder.h"
 #include "monitor/tools/LineBreaks.h"
+#include "monitor/tools/LongLines.h"
 #include "monitor/tools/WhoisServers.h"
 #include "platform/NameService.h"
 #include "platform/StreamSocket.h"
@@ -30,7 +31,9 @@ public:
     static constexpr int kSilenceMs = 15000;
     static constexpr int kQueryLimitMs = 120000; // ample for any registry; a trickle ends here
     static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
-    static constexpr int kLongestLine = 4096; // characters shown on one line; longer ones go on
+    // Characters shown on one line; longer ones go on: a whois line is rarely a hundred, and a
+    // line of thousands costs the box a long layout.
+    static constexpr int kLongestLine = 256;
 
     frminternetdomain(platform::StreamSocketService &sockets, platform::NameService &names,
                       WhoisServers servers = {}, QWidget *parent = nullptr);
@@ -67,7 +70,7 @@ private:
     bool m_querying = false;
     bool m_connected = false;  // the query's connection was made
     qint64 m_received = 0;     // bytes of this answer
-    int m_column = 0;          // characters shown since the last line break
+    LongLines m_longLines{kLongestLine};
     ChunkDecoder m_decoder;
     LineBreaks m_breaks;
 };

@@ -168,6 +168,30 @@ TEST_F(ListenerReal, UdpDatagramsAreLoggedWithReceivedBytesShownSafely)
     EXPECT_TRUE(listening());
 }
 
+TEST_F(ListenerReal, ALongDatagramGoesOnOverLinesOfAtMost256Characters)
+{
+    listen("5003", true);
+    ASSERT_TRUE(listening());
+    Plain sender(SOCK_DGRAM);
+    const sockaddr_in to = Plain::at(5003);
+    QByteArray datagram(65507, 'x');
+    datagram[1000] = '\n'; // a break of its own restarts the count
+    ASSERT_EQ(::sendto(sender.fd, datagram.constData(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to),
+                       sizeof to),
+              datagram.size());
+    ASSERT_TRUE(waitUntil([&] { return lines().size() > 2; }));
+    QStringList log = lines();
+    log.removeFirst(); // the empty first line
+    for (const QString &line : log)
+        EXPECT_LE(line.size(), tools::FrmPortListen::kLongestLine);
+    const QString joined = log.join('\n');
+    ASSERT_TRUE(joined.startsWith(" - x"));
+    QString data = joined.mid(3).section(" - ", 0, 0);
+    EXPECT_EQ(data.count('x'), 65506) << "nothing lost";
+    EXPECT_EQ(data.remove('\n').size(), 65506);
+    EXPECT_EQ(log[3].size(), 1000 - 253 * 3 + 0) << "the datagram's own break ends its line";
+}
+
 // A whois server stand-in: takes one connection, reads the query line, then plays its script.
 class WhoisStandIn {
 public:
@@ -347,7 +371,7 @@ TEST_F(WhoisReal, AnAnswerBeyondOneMegabyteIsCutAndTheConnectionClosed)
     EXPECT_LT(flood.floodSent, 10 * 1024 * 1024) << "the server could not send it all";
 }
 
-TEST_F(WhoisReal, AnAnswerWithoutLineBreaksIsShownInLinesOfAtMost4096Characters)
+TEST_F(WhoisReal, AnAnswerWithoutLineBreaksIsShownInLinesOfAtMost256Characters)
 {
     WhoisStandIn flood({}, WhoisStandIn::End::FloodOneLine);
     ASSERT_TRUE(flood.ok());
@@ -355,9 +379,9 @@ TEST_F(WhoisReal, AnAnswerWithoutLineBreaksIsShownInLinesOfAtMost4096Characters)
     ASSERT_TRUE(ask("example.com"));
     QStringList lines = answer().split('\n');
     ASSERT_TRUE(lines.takeLast().startsWith("The answer was cut at 1 MB"));
-    ASSERT_EQ(lines.size(), 1024 * 1024 / 4096);
+    ASSERT_EQ(lines.size(), 1024 * 1024 / tools::frminternetdomain::kLongestLine);
     for (const QString &line : lines)
-        ASSERT_EQ(line, QString(4096, 'x'));
+        ASSERT_EQ(line, QString(tools::frminternetdomain::kLongestLine, 'x'));
 }
 
 TEST_F(WhoisReal, NamesOutsideAsciiGoOutInTheirIdnaForm)
