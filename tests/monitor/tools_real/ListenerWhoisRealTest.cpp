@@ -420,7 +420,8 @@ TEST_F(WhoisReal, TheServersAddressIsLookedUpForEveryQuery)
     open(server.port(), "whois.stand-in.test");
     ASSERT_TRUE(ask("example.com"));
     EXPECT_EQ(answer(), "ok\n");
-    ASSERT_TRUE(ask("example.com")); // the stand-in has gone: refused, but asked again first
+    window->setSilenceMs(300);
+    ASSERT_TRUE(ask("example.com")); // the stand-in answers no more, but it is asked for again first
     EXPECT_EQ(names.nameQueries, QStringList({"whois.stand-in.test", "whois.stand-in.test"}));
 }
 

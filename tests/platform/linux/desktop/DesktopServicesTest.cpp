@@ -99,7 +99,9 @@ TEST_F(DesktopServicesTest, TheOpenersExitStatusSaysWhetherABrowserTookTheAddres
         const char *words; // in its message
     };
     const Case cases[] = {{0, 0, ""},
-                          {3, 3, "no program to open web addresses was found"},
+                          {3, 3,
+                           "no program to open web addresses was found (xdg-open needs a browser or a desktop "
+                           "that names one)"},
                           {4, 4, "the program that should open it failed"},
                           {9, 9, "xdg-open ended with status 9"}};
     const QString seen = dir.filePath("seen.txt");
