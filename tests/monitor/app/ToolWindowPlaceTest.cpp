@@ -1,5 +1,6 @@
 // A tool window under a reparenting window manager with a title bar, on a private X server: its
 // frame, title bar included, lands in the screen's top-left corner, read from the X server.
+#include <QPoint>
 #include <QProcess>
 #include <QThread>
 
@@ -62,6 +63,14 @@ Window frameOf(Display *display, Window window)
     }
 }
 
+// The outer corner of a child of the root, its border included.
+QPoint outerCorner(Display *display, Window window)
+{
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, window, &a);
+    return {a.x, a.y};
+}
+
 QPoint onRoot(Display *display, Window window)
 {
     int x = 0, y = 0;
@@ -100,7 +109,7 @@ TEST(ToolWindowPlace, TheFrameWithItsTitleBarGoesToTheTopLeftCorner)
     QPoint frame, inside;
     for (int i = 0; i < 60; ++i) {
         QThread::msleep(50);
-        frame = onRoot(display, frameOf(display, *client));
+        frame = outerCorner(display, frameOf(display, *client));
         inside = onRoot(display, *client);
         if (frame == QPoint(0, 0) && i > 20)
             break;

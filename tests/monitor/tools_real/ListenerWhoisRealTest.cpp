@@ -182,8 +182,10 @@ TEST_F(ListenerReal, ALongDatagramGoesOnOverLinesOfAtMost256Characters)
     ASSERT_TRUE(waitUntil([&] { return lines().size() > 2; }));
     QStringList log = lines();
     log.removeFirst(); // the empty first line
-    for (const QString &line : log)
+    // The data's lines, and the last one with the time stamp after it.
+    for (const QString &line : log.mid(0, log.size() - 1))
         EXPECT_LE(line.size(), tools::FrmPortListen::kLongestLine);
+    EXPECT_LE(log.last().size(), tools::FrmPortListen::kLongestLine + 3 + tools::ToolWindow::now().size() + 1);
     const QString joined = log.join('\n');
     ASSERT_TRUE(joined.startsWith(" - x"));
     QString data = joined.mid(3).section(" - ", 0, 0);

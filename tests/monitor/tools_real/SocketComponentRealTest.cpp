@@ -244,7 +244,9 @@ TEST_F(SocketComponentReal, ARequestMayBeTakenByTheListeningElementOrEndIt)
         } else {
             EXPECT_EQ(socket->state(1), tools::SocketComponent::State::Connected);
             ASSERT_EQ(::send(client.fd, "hi", 2, 0), 2);
-            EXPECT_TRUE(waitUntil([&] { return socket->GetData(1) == "hi"; }));
+            EXPECT_TRUE(waitUntil([&] { return socket->BytesReceived(1) == 2; }))
+                << int(socket->state(1)) << " open " << sockets->openSockets();
+            EXPECT_EQ(socket->GetData(1), "hi");
             socket->Unload(1);
         }
         QObject::disconnect(taking);
