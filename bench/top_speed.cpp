@@ -105,7 +105,11 @@ int watch(double seconds, double shapedKbps)
         last = now;
     });
     QEventLoop loop;
-    QTimer::singleShot(2000, &loop, [&] { sample.start(100); }); // the first ticks set the baseline
+    QTimer::singleShot(2000, &loop, [&] { // the first ticks set the baseline
+        reader.Interfaces();
+        last = reader.BytesReceived();
+        sample.start(100);
+    });
     QTimer::singleShot(int(2000 + seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
     std::sort(tops.begin(), tops.end());
