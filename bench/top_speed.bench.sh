@@ -29,16 +29,15 @@ ip netns exec "$rx" tc qdisc add dev lo root tbf rate $rate burst 70kb latency 4
 watch() { ip netns exec "$rx" env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.qpa.*=false" \
             "$program" watch "$seconds" 330 2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2); }
 
+# One stream: receiver in $rx on PORT, sender in namespace FROM towards ADDRESS; the window watches.
+stream() {
+  ip netns exec "$rx" "$program" recv "$1" &
+  sleep 0.3
+  ip netns exec "$2" "$program" send "$3" "$1" $((seconds + 5)) &
+  watch
+  wait
+}
 echo "veth between two namespaces, tbf $rate:"
-ip netns exec "$rx" "$program" recv 9300 &
-sleep 0.3
-ip netns exec "$tx" "$program" send 192.0.2.2 9300 $((seconds + 5)) &
-watch
-wait
-
+stream 9300 "$tx" 192.0.2.2
 echo "loopback of one namespace, tbf $rate:"
-ip netns exec "$rx" "$program" recv 9301 &
-sleep 0.3
-ip netns exec "$rx" "$program" send 127.0.0.1 9301 $((seconds + 5)) &
-watch
-wait
+stream 9301 "$rx" 127.0.0.1

@@ -8,11 +8,11 @@
 
 #include "tests/fade/PrivateXvfb.h"
 #include "tests/fade/WindowManagerProcess.h"
+#include "tests/support/XWindows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <functional>
 #include <optional>
 
 namespace {
@@ -20,31 +20,10 @@ namespace {
 // The top-level window titled `title`, found below the root (inside its frame).
 std::optional<Window> findTitled(Display *display, const QString &title)
 {
-    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    std::optional<Window> found;
-    std::function<void(Window)> walk = [&](Window window) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after,
-                               &data) == Success && data) {
-            if (QString::fromUtf8(reinterpret_cast<const char *>(data), int(count)) == title)
-                found = window;
-            XFree(data);
-        }
-        Window root, parent, *children = nullptr;
-        unsigned int n = 0;
-        if (!found && XQueryTree(display, window, &root, &parent, &children, &n)) {
-            for (unsigned int i = 0; i < n && !found; ++i)
-                walk(children[i]);
-            if (children)
-                XFree(children);
-        }
-    };
-    walk(DefaultRootWindow(display));
-    return found;
+    for (const testing_support::XWindowInfo &w : testing_support::xWindows(display))
+        if (w.title == title)
+            return w.window;
+    return std::nullopt;
 }
 
 // The window's ancestor that is a child of the root: the window manager's frame.
