@@ -105,10 +105,9 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && !m_poll.isActive()) {
-            m_tries = 0;
+        // The first showing only: a window the user moved, closed and opened again stays put.
+        if (event->type() == QEvent::Show && !m_poll.isActive() && !m_done)
             m_poll.start();
-        }
         return false;
     }
 
@@ -120,8 +119,10 @@ private:
     {
         const QRect frame = m_window->frameGeometry();
         const bool framed = frame != m_window->geometry();
-        if (framed || ++m_tries >= kTries)
+        if (framed || ++m_tries >= kTries) {
             m_poll.stop();
+            m_done = true;
+        }
         const QPoint corner = availableTopLeft(m_window);
         if (framed && frame.topLeft() != corner)
             m_window->move(corner);
@@ -130,6 +131,7 @@ private:
     QWidget *m_window;
     QTimer m_poll;
     int m_tries = 0;
+    bool m_done = false;
 };
 
 } // namespace
