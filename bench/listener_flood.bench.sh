@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The port listener window under a flood from another process, on the loopback of a namespace the
 # bench builds: 10,000 connects (rate logged, longest event-loop stall, peak memory), 10 MB of
-# datagrams, and the same 10,000 connects against `ncat -l -k` for the connect rate.
+# datagrams of 1,400 and of 65,507 bytes, and the same 10,000 connects against `ncat -l -k` for the connect rate.
 # Needs root (network namespace; installs Debian's ncat when missing).
 set -u
 build=${1:-build}
@@ -26,6 +26,8 @@ echo "listener window, 10,000 connects:"
 run "$program" tcp 7001 10000
 echo "listener window, 10 MB of 1400-byte datagrams:"
 run "$program" udp 7002 10000000
+echo "listener window, 10 MB of 65,507-byte datagrams (each one long line):"
+run "$program" udp 7004 10000000 65507
 if command -v ncat >/dev/null; then
   # ncat takes about twenty connects a second here: its figure comes from at most 15 s.
   echo "ncat -n -l -k, 10,000 connects (15 s at most):"

@@ -3,11 +3,11 @@
 //   listener_flood tcp PORT N      the window listens on PORT; another process makes N connects;
 //                                  prints connects logged per second, the longest event-loop stall
 //                                  and the peak memory
-//   listener_flood udp PORT BYTES  the same with BYTES of 1400-byte datagrams
+//   listener_flood udp PORT BYTES [SIZE]  the same with BYTES of SIZE-byte datagrams (1400)
 //   listener_flood connect PORT N [S]  the flooding process: N connects (or as many as S seconds
 //                                  allow), each closed at once; prints its own rate (used against
 //                                  the window and against ncat)
-//   listener_flood send PORT BYTES the flooding process for datagrams
+//   listener_flood send PORT BYTES [SIZE]  the flooding process for datagrams
 // Asserts nothing.
 #include "bench/StallMeter.h"
 #include "monitor/tools/FrmPortListen.h"
@@ -31,6 +31,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -72,19 +73,22 @@ int connectFlood(int port, int count, double limitSeconds)
     return 0;
 }
 
-int datagramFlood(int port, long long bytes)
+int datagramFlood(int port, long long bytes, int size)
 {
     const sockaddr_in to = loopback(port);
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    char payload[1400];
-    for (std::size_t i = 0; i < sizeof payload; ++i)
+    const int buffer = 4 * 1024 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    QByteArray payload(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
         payload[i] = char(i * 7); // binary, control characters included
     long long sent = 0;
     int datagrams = 0;
     const auto start = std::chrono::steady_clock::now();
     while (sent < bytes) {
-        if (::sendto(fd, payload, sizeof payload, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) > 0) {
-            sent += sizeof payload;
+        if (::sendto(fd, payload.constData(), payload.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to)
+            > 0) {
+            sent += payload.size();
             ++datagrams;
         }
     }
@@ -103,7 +107,7 @@ long peakKb()
     return 0;
 }
 
-int window(bool udp, int port, long long amount, const char *self)
+int window(bool udp, int port, long long amount, int size, const char *self)
 {
     platform::LinuxSocketService sockets;
     platform::LinuxNameService names;
@@ -150,9 +154,11 @@ int window(bool udp, int port, long long amount, const char *self)
     clock.start();
     meter.start();
     watch.start(1);
-    flooder.start(QString::fromLocal8Bit(self),
-                  {udp ? QStringLiteral("send") : QStringLiteral("connect"), QString::number(port),
-                   QString::number(amount)});
+    QStringList arguments{udp ? QStringLiteral("send") : QStringLiteral("connect"), QString::number(port),
+                          QString::number(amount)};
+    if (udp)
+        arguments << QString::number(size);
+    flooder.start(QString::fromLocal8Bit(self), arguments);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     loop.exec();
     const qint64 stallUs = meter.stopUs();
@@ -177,8 +183,9 @@ int main(int argc, char **argv)
     const long long amount = std::atoll(argv[3]);
     if (!std::strcmp(argv[1], "connect"))
         return connectFlood(port, int(amount), argc == 5 ? std::atof(argv[4]) : 0);
+    const int size = argc == 5 ? std::max(1, std::min(65507, std::atoi(argv[4]))) : 1400;
     if (!std::strcmp(argv[1], "send"))
-        return datagramFlood(port, amount);
+        return datagramFlood(port, amount, size);
     QApplication app(argc, argv);
-    return window(!std::strcmp(argv[1], "udp"), port, amount, argv[0]);
+    return window(!std::strcmp(argv[1], "udp"), port, amount, size, argv[0]);
 }

@@ -1,6 +1,9 @@
 #include "core/OpenWebAddress.h"
 
+#include "core/MessageBox.h"
+
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
 void OpenWebAddress(QWidget *window, const QString &address, platform::WebOpener &opener)
@@ -19,5 +22,13 @@ void OpenWebAddress(QWidget *window, const QString &address, platform::WebOpener
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return;
-    opener.open(url); // a refusal is not reported
+    // Without a word the user would click on and on: a failure says what went wrong, and where
+    // the address can be copied from.
+    opener.open(url, [window = QPointer<QWidget>(window), address](const platform::Status &done) {
+        if (done.ok() || !window)
+            return;
+        core::showMessage(window,
+                          QStringLiteral("No browser opened %1: %2.").arg(address, done.error().message),
+                          QMessageBox::Warning);
+    });
 }

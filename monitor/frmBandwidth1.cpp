@@ -268,9 +268,10 @@ void frmBandwidth1::pollTick()
                                      core::formatNumber(m_meter.averageDownload() / 1024, kSpeedPicture));
     lblUploadSpeedAverage->setText(QStringLiteral("Average upload speed: ") +
                                    core::formatNumber(m_meter.averageUpload() / 1024, kSpeedPicture));
+    // One line: an X title bar draws a line break as a box, and a task bar shows the start anyway.
     setWindowTitle(QStringList{lblDownloadSpeedTop->text(), lblUploadSpeedTop->text(),
                                lblDownloadSpeedAverage->text(), lblUploadSpeedAverage->text()}
-                       .join(QStringLiteral("\r\n")));
+                       .join(QStringLiteral(" | ")));
 
     appendGraphValue(m_meter.averageDownload() / 1024);
     m_graph.Draw();

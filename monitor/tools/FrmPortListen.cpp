@@ -3,6 +3,8 @@
 #include "core/MessageBox.h"
 #include "monitor/tools/BatchedLog.h"
 #include "monitor/tools/ChunkDecoder.h"
+#include "monitor/tools/LineBreaks.h"
+#include "monitor/tools/LongLines.h"
 #include "monitor/tools/SafeText.h"
 #include "monitor/tools/SocketComponent.h"
 #include "monitor/tools/ToolWindow.h"
@@ -153,11 +155,8 @@ QString FrmPortListen::startFailure(const platform::Error &failure, const QStrin
 {
     if (failure.code == platform::SocketAddressInUse)
         return QStringLiteral("The port ") + port + QStringLiteral(" is already open.");
-    QString description = failure.message;
-    // A normal user may not listen below the system's first unprivileged port (1024 by default).
-    if (failure.code == platform::SocketPermissionDenied)
-        description += QStringLiteral(": ports below 1024 need root or the CAP_NET_BIND_SERVICE capability");
-    return QStringLiteral("Error: ") + QString::number(failure.code) + QStringLiteral("\r\n   ") + description;
+    // The socket layer's description says all, a port a normal user may not take included.
+    return QStringLiteral("Error: ") + QString::number(failure.code) + QStringLiteral("\r\n   ") + failure.message;
 }
 
 void FrmPortListen::cmdDisconnect_Click()
@@ -178,7 +177,10 @@ void FrmPortListen::ws1_DataArrival()
     ChunkDecoder decoder;
     QString text = decoder.decode(ws1->GetData(kSocket));
     text += decoder.finish();
-    m_log->append(QStringLiteral("\r\n - ") + SafeText::printable(text) + QStringLiteral(" - ") + ToolWindow::now());
+    // A datagram of up to 64 KB without a break would be one line the log lays out whole.
+    LongLines lines(kLongestLine - 3); // the first line starts with " - "
+    m_log->append(QStringLiteral("\r\n - ") + lines.split(LineBreaks::normalised(SafeText::printable(text)))
+                  + QStringLiteral(" - ") + ToolWindow::now());
 }
 
 void FrmPortListen::ws1_Error(int number, const QString &description)

@@ -18,10 +18,13 @@ class SocketComponent;
 
 // The port listener: listens on one local port and logs, with date and time, every connection
 // request (dropped at once), every datagram (UDP) and every socket error. It accepts nothing and
-// answers nothing. The log shows at most its newest BatchedLog::kMaxLines lines.
+// answers nothing. The log shows at most its newest BatchedLog::kMaxLines lines, each of at most
+// kLongestLine characters (a longer datagram goes on over several).
 class FrmPortListen : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kLongestLine = 256;
+
     FrmPortListen(platform::StreamSocketService &sockets, platform::NameService &names, QWidget *parent = nullptr);
 
     const SocketComponent &socket() const { return *ws1; }

@@ -200,6 +200,7 @@ void FrmPortScanner::cmdScan_Click()
     setFieldsEnabled(false);
     Label4->clear();
     Label2->setText(QStringLiteral("Scan Started at ") + ToolWindow::now());
+    m_notProbed = 0;
     Label3->clear();
     lstOpenPorts->clear();
     // A bar with no span would turn into a busy indicator: one port fills it.
@@ -285,13 +286,14 @@ void FrmPortScanner::timTimer_Timer()
     const int current = m_schedule->currentPort();
     Portn->setText(QLatin1Char(' ') + QString::number(current));
     PB1->setValue(current); // beyond the upper bound: ignored
-    if (upper == lower)
-        return; // no share of an empty span to show
-    // Once every port is out the counter stands one past the range: that is 100 %.
-    const int percent = int((std::min(current, upper) - lower) * 100.0 / (upper - lower));
-    Label1->setText(QString::number(percent) + QStringLiteral(" %"));
+    if (upper != lower) { // no share of an empty span: the per cent keeps its text
+        // Once every port is out the counter stands one past the range: that is 100 %.
+        const int percent = int((std::min(current, upper) - lower) * 100.0 / (upper - lower));
+        Label1->setText(QString::number(percent) + QStringLiteral(" %"));
+    }
     setWindowTitle(Label1->text() + QStringLiteral(" Port Scanner"));
 }
+
 
 void FrmPortScanner::dropSockets()
 {
@@ -306,12 +308,14 @@ void FrmPortScanner::dropSockets()
 void FrmPortScanner::endScan(const QString &reason, const QString &endLine)
 {
     const int lower = m_schedule->lower();
+    m_notProbed = m_schedule->notProbed();
     dropSockets();
     cmdScan->setEnabled(true);
     cmdStop->setEnabled(false);
     Command1->setEnabled(true);
     cmdClearList->setEnabled(true);
-    Label4->setText(reason);
+    // Ports given up after local shortages are neither open nor closed: the end line says so.
+    Label4->setText(m_notProbed > 0 ? reason + QLatin1Char(' ') + notProbedText(m_notProbed) : reason);
     Label1->setText(QStringLiteral("0%"));
     Portn->setText(QStringLiteral("0"));
     PB1->setValue(lower);
@@ -329,6 +333,7 @@ void FrmPortScanner::cmdStop_Click()
 
 void FrmPortScanner::cmdClearList_Click()
 {
+    m_notProbed = 0;
     lstOpenPorts->clear();
     Label2->clear();
     Label3->clear();
@@ -344,7 +349,7 @@ void FrmPortScanner::Command1_Click()
         open << lstOpenPorts->item(i)->text();
     }
     const QStringList lines = portScanReportLines(txtIP->text(), Label2->text(), Label3->text(),
-                                                  txtLowerBound->text(), txtUpperBound->text(), open);
+                                                  txtLowerBound->text(), txtUpperBound->text(), open, m_notProbed);
     // A window of its own: it keeps its lines when the scanner closes.
     const bool fresh = !m_report;
     FrmSaveList *report = core::showSingle(m_report, [] {

@@ -86,6 +86,7 @@ private:
     std::optional<PortScanSchedule> m_schedule;
     int m_timeoutMs = kConnectTimeoutMs;
     quint64 m_scan = 0; // steps with every start and end, so a late pause of an old scan does nothing
+    int m_notProbed = 0; // ports the last scan gave up on after local shortages
     QPointer<FrmSaveList> m_report;
 };
 

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -125,7 +126,8 @@ FrmTrace::FrmTrace(platform::EchoService &echo, platform::NameService &names, QW
     connect(Command1, &QPushButton::clicked, this, &FrmTrace::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &FrmTrace::Command2_Click);
     connect(Close, &QPushButton::clicked, this, &QWidget::close);
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &FrmTrace::ListView1_DblClick);
+    // A double-click anywhere in the list hands the selected hop over, not only one on a row.
+    ListView1->viewport()->installEventFilter(this);
 
     // The trace button is usable exactly while there is a host to trace.
     Timer1.setInterval(100);
@@ -217,6 +219,13 @@ void FrmTrace::Command2_Click()
         return new FrmSaveList(QStringLiteral("Trace Route Report"), QStringLiteral("Trace.txt"), this);
     });
     report->setLines(lines);
+}
+
+bool FrmTrace::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        ListView1_DblClick();
+    return QWidget::eventFilter(watched, event);
 }
 
 void FrmTrace::ListView1_DblClick()

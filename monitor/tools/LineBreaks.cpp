@@ -4,6 +4,8 @@ namespace tools {
 
 QString LineBreaks::convert(const QString &text)
 {
+    if (text.isEmpty())
+        return {}; // a CR still waiting goes on waiting for the next piece
     QString out;
     out.reserve(text.size() + 1);
     qsizetype i = 0;

@@ -22,6 +22,8 @@ void PortScanSchedule::giveBack(int port)
     --m_inFlight;
     if (++m_tries[port] < kMaxTries)
         m_retry.push_back(port);
+    else
+        ++m_notProbed;
 }
 
 } // namespace tools

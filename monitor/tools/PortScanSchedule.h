@@ -21,8 +21,10 @@ public:
     // The attempt on a taken port has ended.
     void finish() { --m_inFlight; }
     // The attempt on `port` ended for a reason of this machine: probe it again later, unless it
-    // has had its tries.
+    // has had its tries; then it counts as not probed.
     void giveBack(int port);
+    // Ports given up after their tries: neither open nor closed as far as the scan knows.
+    int notProbed() const { return m_notProbed; }
 
     bool finished() const { return m_inFlight == 0 && m_retry.empty() && m_next > m_upper; }
     int inFlight() const { return m_inFlight; }
@@ -36,6 +38,7 @@ private:
     int m_upper;
     int m_next;
     int m_inFlight = 0;
+    int m_notProbed = 0;
     std::deque<int> m_retry;
     std::map<int, int> m_tries; // ports given back, and how often
 };

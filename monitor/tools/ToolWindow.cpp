@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace tools {
@@ -83,13 +84,62 @@ private:
     QPointer<QPushButton> m_cancel;
 };
 
+QPoint availableTopLeft(const QWidget *window)
+{
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().topLeft() : QPoint();
+}
+
+// A window manager puts its frame around a window only once it is shown, and until then nobody
+// knows how big the frame is: a window placed before showing gets its client area in the corner
+// and its title bar above the screen, out of reach. Once the frame is known, this moves the
+// frame (title bar included) to the corner, once; a window without a frame needs nothing.
+class FrameToCorner final : public QObject {
+public:
+    explicit FrameToCorner(QWidget *window) : QObject(window), m_window(window)
+    {
+        m_poll.setInterval(kPollMs);
+        connect(&m_poll, &QTimer::timeout, this, &FrameToCorner::check);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // The first showing only: a window the user moved, closed and opened again stays put.
+        if (event->type() == QEvent::Show && !m_poll.isActive() && !m_done)
+            m_poll.start();
+        return false;
+    }
+
+private:
+    static constexpr int kPollMs = 50;
+    static constexpr int kTries = 40; // two seconds for the window manager to frame the window
+
+    void check()
+    {
+        const QRect frame = m_window->frameGeometry();
+        const bool framed = frame != m_window->geometry();
+        if (framed || ++m_tries >= kTries) {
+            m_poll.stop();
+            m_done = true;
+        }
+        const QPoint corner = availableTopLeft(m_window);
+        if (framed && frame.topLeft() != corner)
+            m_window->move(corner);
+    }
+
+    QWidget *m_window;
+    QTimer m_poll;
+    int m_tries = 0;
+    bool m_done = false;
+};
+
 } // namespace
 
 void ToolWindow::moveToTopLeft(QWidget *window)
 {
-    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        window->move(screen->availableGeometry().topLeft());
+    window->move(availableTopLeft(window));
+    window->installEventFilter(new FrameToCorner(window));
 }
 
 void ToolWindow::setUpInput(QLineEdit *field, std::function<void()> mainAction)

@@ -15,6 +15,8 @@ namespace tools {
 // Enter and Esc elsewhere answer the window's default and cancel buttons.
 class ToolWindow {
 public:
+    // The window's frame, title bar included, goes to the top-left corner of the screen's
+    // available area once the window is shown (the client area alone before that).
     static void moveToTopLeft(QWidget *window);
     // `mainAction` runs on Enter in the field; pass nothing to leave Enter to the default button.
     static void setUpInput(QLineEdit *field, std::function<void()> mainAction = {});

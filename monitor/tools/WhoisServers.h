@@ -14,7 +14,7 @@ struct WhoisServer {
 // The whois servers the domain lookup asks: one for names under .tr, one for everything else.
 // Tests hand the window a table of stand-ins.
 struct WhoisServers {
-    WhoisServer tr{QStringLiteral("whois.nic.tr"), 43};
+    WhoisServer tr{QStringLiteral("whois.trabis.gov.tr"), 43}; // the .tr registry's server since 2023
     WhoisServer general{QStringLiteral("whois.verisign-grs.com"), 43};
 
     // The server for a name: `tr` when its last three characters are exactly ".tr" (case matters).

@@ -1,6 +1,7 @@
 #include "monitor/tools/frminternetdomain.h"
 
 #include "core/MessageBox.h"
+#include "monitor/tools/SafeText.h"
 #include "monitor/tools/SocketComponent.h"
 #include "monitor/tools/ToolWindow.h"
 
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace tools {
 
@@ -22,6 +24,18 @@ QString reason(int number, const QString &description)
 {
     return description + QStringLiteral(" (error ") + QString::number(number) + QStringLiteral(").");
 }
+
+// The name as whois clients send it: as typed when it is ASCII, else its ASCII-compatible (IDNA)
+// form. Empty when it has none.
+QString queryName(const QString &typed)
+{
+    for (QChar c : typed)
+        if (c.unicode() > 0x7F)
+            return QUrl::toAce(typed);
+    return typed;
+}
+
+QString seconds(int milliseconds) { return QString::number(milliseconds / 1000.0); }
 
 } // namespace
 
@@ -40,6 +54,7 @@ frminternetdomain::frminternetdomain(platform::StreamSocketService &sockets, pla
     setWindowTitle(QStringLiteral("Internet Domain Name Lookup"));
     Winsock1->setObjectName(QStringLiteral("Winsock1"));
     Silence.setObjectName(QStringLiteral("Silence"));
+    QueryLimit.setObjectName(QStringLiteral("QueryLimit"));
 
     ToolWindow::name(Label1, QStringLiteral("Label1"));
     ToolWindow::name(txtSearch, QStringLiteral("txtSearch"), QStringLiteral("Domain name"));
@@ -70,6 +85,9 @@ frminternetdomain::frminternetdomain(platform::StreamSocketService &sockets, pla
     Silence.setSingleShot(true);
     Silence.setInterval(kSilenceMs);
     connect(&Silence, &QTimer::timeout, this, &frminternetdomain::Silence_Timer);
+    QueryLimit.setSingleShot(true);
+    QueryLimit.setInterval(kQueryLimitMs);
+    connect(&QueryLimit, &QTimer::timeout, this, &frminternetdomain::QueryLimit_Timer);
     connect(Command4, &QPushButton::clicked, this, &frminternetdomain::Command4_Click);
     connect(Winsock1, &SocketComponent::connected, this, [this] { Winsock1_Connect(); });
     connect(Winsock1, &SocketComponent::dataArrival, this, [this] { Winsock1_DataArrival(); });
@@ -85,6 +103,15 @@ void frminternetdomain::Command4_Click()
         core::showMessage(this, QStringLiteral("Please Enter A Domain"), QMessageBox::Critical);
         return;
     }
+    const QString name = queryName(txtSearch->text());
+    if (name.isEmpty()) {
+        core::showMessage(this,
+                          QStringLiteral("\"%1\" is not a domain name that can be looked up: it has no "
+                                         "ASCII-compatible (IDNA) form.")
+                              .arg(SafeText::printable(txtSearch->text())),
+                          QMessageBox::Critical);
+        return;
+    }
     setCursor(Qt::WaitCursor);
     txtResponse->clear();
     Winsock1->Close(kSocket); // a query still running ends here, silently
@@ -92,13 +119,15 @@ void frminternetdomain::Command4_Click()
     m_server = m_servers.serverFor(txtSearch->text());
     m_decoder = {};
     m_breaks = {};
-    m_column = 0;
+    m_longLines = LongLines(kLongestLine);
     m_received = 0;
-    m_query = txtSearch->text();
+    m_query = name;
     m_connected = false;
     m_querying = true;
+    Winsock1->ForgetHosts(); // the server's address is looked up afresh for every query
     Winsock1->setTimeout(kSocket, Silence.interval());
     Silence.start();
+    QueryLimit.start();
     const platform::Status connecting = Winsock1->Connect(kSocket, m_server.host, m_server.port);
     if (!connecting)
         Winsock1_Error(connecting.error().code, connecting.error().message);
@@ -108,7 +137,8 @@ void frminternetdomain::Winsock1_Connect()
 {
     m_connected = true;
     Silence.start();
-    // Exactly the name as it stood when the query started (it chose the server), and CR LF.
+    // Exactly the name as it stood when the query started (it chose the server), in its ASCII
+    // form, and CR LF.
     const platform::Status sent = Winsock1->SendData(kSocket, m_query + QStringLiteral("\r\n"));
     if (!sent)
         Winsock1_Error(sent.error().code, sent.error().message);
@@ -157,32 +187,26 @@ void frminternetdomain::Silence_Timer()
 {
     if (!m_querying)
         return;
-    const QString seconds = QString::number(Silence.interval() / 1000.0);
+    const QString wait = seconds(Silence.interval());
     endQuery(m_received == 0 ? QStringLiteral("No answer from ") + m_server.host + QStringLiteral(" within ")
-                                   + seconds + QStringLiteral(" seconds.")
-                             : m_server.host + QStringLiteral(" sent nothing more for ") + seconds
+                                   + wait + QStringLiteral(" seconds.")
+                             : m_server.host + QStringLiteral(" sent nothing more for ") + wait
                                    + QStringLiteral(" seconds; the connection was closed."));
+}
+
+void frminternetdomain::QueryLimit_Timer()
+{
+    if (!m_querying)
+        return;
+    endQuery(QStringLiteral("The answer from ") + m_server.host + QStringLiteral(" took longer than ")
+             + seconds(QueryLimit.interval()) + QStringLiteral(" seconds; the connection was closed."));
 }
 
 void frminternetdomain::appendResponse(const QString &text)
 {
     if (text.isEmpty())
         return;
-    // A line longer than kLongestLine characters is shown as several: the box lays a line out whole
-    // at every append, and a megabyte without a break would hold the window for seconds.
-    QString shown;
-    shown.reserve(text.size() + text.size() / kLongestLine + 1);
-    for (QChar c : text) {
-        if (c == QLatin1Char('\n')) {
-            m_column = 0;
-        } else if (m_column == kLongestLine) {
-            shown += QLatin1Char('\n');
-            m_column = 1;
-        } else {
-            ++m_column;
-        }
-        shown += c;
-    }
+    const QString shown = m_longLines.split(SafeText::printable(text));
     // At the end through a cursor of our own: whatever the user is editing or selecting stays.
     QTextCursor end(txtResponse->document());
     end.movePosition(QTextCursor::End);
@@ -192,6 +216,7 @@ void frminternetdomain::appendResponse(const QString &text)
 void frminternetdomain::endQuery(const QString &line)
 {
     Silence.stop();
+    QueryLimit.stop();
     Winsock1->Close(kSocket);
     QString rest = m_decoder.finish();
     rest = m_breaks.convert(rest);

@@ -6,18 +6,18 @@
 
 namespace fakes {
 
-// A web opener that opens nothing: it records the addresses it was handed.
+// A web opener that opens nothing: it records the addresses it was handed and reports `result`.
 class FakeWebOpener final : public platform::WebOpener {
 public:
     bool available() const override { return present; }
-    bool open(const QUrl &address) override
+    void open(const QUrl &address, Finished finished) override
     {
         opened.push_back(address);
-        return accepts;
+        finished(result);
     }
 
-    bool present = true;  // a program to hand addresses to exists
-    bool accepts = true;  // ... and it takes them
+    bool present = true;                       // a program to hand addresses to exists
+    platform::Status result = platform::ok();  // ... and how handing one over ends
     std::vector<QUrl> opened;
 };
 

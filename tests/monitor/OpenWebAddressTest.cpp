@@ -1,4 +1,5 @@
 #include "core/OpenWebAddress.h"
+#include "core/MessageBox.h"
 #include "core/SiteInfo.h"
 #include "tests/fakes/FakeWebOpener.h"
 
@@ -47,12 +48,20 @@ TEST_F(OpenWebAddressTest, NoOpenerAsksInSpanishAndNamesTheAddress)
     EXPECT_TRUE(opener.opened.empty()) << "no second attempt, whatever the answer";
 }
 
-TEST_F(OpenWebAddressTest, RefusedAddressShowsNothing)
+TEST_F(OpenWebAddressTest, AnOpenerThatFindsNoBrowserIsToldWithTheAddress)
 {
-    opener.accepts = false;
+    opener.result = platform::Error{3, "no program to open web addresses was found"};
+    window.show();
     OpenWebAddress(&window, "https://nowhere.invalid/", opener);
     EXPECT_EQ(opener.opened.size(), 1u);
-    EXPECT_EQ(box(), nullptr);
+    QMessageBox *shown = nullptr;
+    for (QMessageBox *b : window.findChildren<QMessageBox *>())
+        if (b->isVisible())
+            shown = b;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "No browser opened https://nowhere.invalid/: no program to open web addresses was found.");
+    EXPECT_EQ(shown->windowTitle(), core::programTitle());
+    shown->close();
 }
 
 TEST_F(OpenWebAddressTest, OnlyWebAddressesAreOpened)

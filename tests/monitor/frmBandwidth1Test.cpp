@@ -167,8 +167,8 @@ TEST_F(MainWindowTest, TopsAndAveragesFollowTheSpeeds)
     EXPECT_EQ(text(window->lblDownloadSpeedTop), QStringLiteral("Top download speed: 2.00 Kb/S"));
     EXPECT_EQ(text(window->lblDownloadSpeedAverage), QStringLiteral("Average download speed: 0.50 Kb/S"));
     EXPECT_EQ(window->windowTitle(),
-              QStringLiteral("Top download speed: 2.00 Kb/S\r\nTop upload speed: 4.00 Kb/S\r\n"
-                             "Average download speed: 0.50 Kb/S\r\nAverage upload speed: 1.00 Kb/S"));
+              QStringLiteral("Top download speed: 2.00 Kb/S | Top upload speed: 4.00 Kb/S | "
+                             "Average download speed: 0.50 Kb/S | Average upload speed: 1.00 Kb/S"));
 }
 
 TEST_F(MainWindowTest, FailedEmptyOrShrinkingReadsNeverGiveSpikesOrNegativeSpeeds)

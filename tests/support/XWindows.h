@@ -15,7 +15,8 @@ namespace testing_support {
 
 struct XWindowInfo {
     QString title;
-    long pid = 0; // 0 when the window does not say
+    long pid = 0;     // 0 when the window does not say
+    Window window = 0;
 };
 
 inline QList<XWindowInfo> xWindows(Display *display)
@@ -31,7 +32,7 @@ inline QList<XWindowInfo> xWindows(Display *display)
         unsigned char *data = nullptr;
         if (XGetWindowProperty(display, window, netWmName, 0, 4096, False, utf8, &type, &format, &count, &after,
                                &data) == Success && data) {
-            XWindowInfo info{QString::fromUtf8(reinterpret_cast<const char *>(data), int(count)), 0};
+            XWindowInfo info{QString::fromUtf8(reinterpret_cast<const char *>(data), int(count)), 0, window};
             XFree(data);
             data = nullptr;
             if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,

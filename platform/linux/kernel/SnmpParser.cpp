@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <limits>
 
 namespace platform {
 
@@ -159,8 +160,13 @@ TcpStatistics tcpFromSnmp(const SnmpCounters &c, const SockstatCounts &sockets)
     t.retransSegs = get(c, "TcpRetransSegs");
     t.inErrs = get(c, "TcpInErrs");
     t.outRsts = get(c, "TcpOutRsts");
-    // The connection table lists listeners, connections and TIME-WAIT entries.
-    t.numConns = sockets.tcpInUse + sockets.tcpTimeWait;
+    // The connection table lists listeners, connections and TIME-WAIT entries. A crafted file's
+    // huge counts saturate rather than overflow.
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(sockets.tcpInUse, sockets.tcpTimeWait, &sum))
+        sum = sockets.tcpTimeWait < 0 ? std::numeric_limits<std::int64_t>::min()
+                                      : std::numeric_limits<std::int64_t>::max();
+    t.numConns = sum;
     return t;
 }
 

@@ -40,6 +40,13 @@ constexpr std::size_t ReadChunk = 65536;
 // Events taken from the set per notifier activation.
 constexpr int EventsPerActivation = 128;
 
+// How long a listener that could not accept for want of handles or memory rests before it tries
+// again: doubling from the first to the longest while the shortage lasts.
+constexpr std::chrono::microseconds kFirstAcceptPause{100'000};
+constexpr std::chrono::microseconds kLongestAcceptPause{2'000'000};
+
+bool isShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
 } // namespace
 
 class LinuxStreamSocket final : public StreamSocket {
@@ -80,6 +87,7 @@ public:
     {
         close();
         m_protocol = protocol;
+        m_acceptPause = kFirstAcceptPause;
         const bool tcp = protocol == SocketProtocol::Tcp;
         m_fd = ::socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_fd < 0)
@@ -108,8 +116,11 @@ public:
         sockaddr_in from{};
         socklen_t length = sizeof from;
         const int fd = ::accept4(m_fd, reinterpret_cast<sockaddr *>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            if (isShortage(errno))
+                m_acceptShortage = true;
             return socketErrorFor(errno);
+        }
         ++m_accepted;
         auto socket = std::make_unique<LinuxStreamSocket>(m_service);
         socket->adopt(fd, fromSockaddr(from));
@@ -199,7 +210,10 @@ public:
     void onTimeout()
     {
         m_hasDeadline = false;
-        fail(socketErrorFor(ETIMEDOUT));
+        if (m_state == State::Listening) // a pause after a shortage is over
+            m_service.watch(m_fd, m_id, EPOLLIN, false);
+        else
+            fail(socketErrorFor(ETIMEDOUT));
     }
 
     void onLateFailure(const Error &error) { fail(error); }
@@ -218,11 +232,9 @@ private:
     Status closeWith(int error, std::uint16_t port)
     {
         close();
-        Error e = socketErrorFor(error);
-        if (error == EACCES && port < 1024)
-            e.message = QStringLiteral("Permission denied: ports below 1024 need root or the "
-                                       "CAP_NET_BIND_SERVICE capability");
-        return e;
+        // Read at the failure: the setting belongs to this thread's namespace and may change.
+        return (error == EACCES || error == EPERM) ? bindErrorFor(error, port, unprivilegedPortStart())
+                                                   : socketErrorFor(error);
     }
 
     // A failure found inside a call: the socket closes now, the handler runs later from the
@@ -265,16 +277,40 @@ private:
 
     void takeIncoming()
     {
+        // The handler may close or destroy this socket (a listener unloaded, or replaced by the
+        // connection it accepts): afterwards only what is copied here and the service, which
+        // outlives its sockets, may be touched until the identity is found still enlisted.
+        LinuxSocketService &service = m_service;
         const std::uint64_t id = m_id;
         const int before = m_accepted;
+        m_acceptShortage = false;
         if (auto handler = m_handlers.incoming)
             handler();
+        if (!service.m_live.count(id))
+            return;
         // A request nobody took is accepted and closed, so the listener goes on listening.
-        if (m_service.m_live.count(id) && m_accepted == before) {
+        if (m_accepted == before) {
             const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0)
                 ::close(fd);
+            else if (isShortage(errno))
+                m_acceptShortage = true;
         }
+        if (m_acceptShortage)
+            pauseAccepting();
+        else if (m_accepted != before)
+            m_acceptPause = kFirstAcceptPause;
+    }
+
+    // Out of file handles or memory, the waiting connection stays queued and the socket stays
+    // readable: watching it on would spin. It rests a while, longer each time in a row, and then
+    // takes its queue again.
+    void pauseAccepting()
+    {
+        m_service.watch(m_fd, m_id, 0, false);
+        m_deadline = m_service.addDeadline(nowUs() + m_acceptPause.count(), m_id);
+        m_hasDeadline = true;
+        m_acceptPause = std::min(m_acceptPause * 2, kLongestAcceptPause);
     }
 
     void readDatagram()
@@ -366,6 +402,8 @@ private:
     bool m_hasDeadline = false;
     bool m_reading = true;
     int m_accepted = 0;
+    bool m_acceptShortage = false; // the last accept found no handle or memory
+    std::chrono::microseconds m_acceptPause = kFirstAcceptPause;
     QByteArray m_out;
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/StreamSocket.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
 
@@ -39,6 +41,24 @@ Error socketErrorFor(int errnoValue)
     default:
         return {errnoValue, QString::fromLocal8Bit(std::strerror(errnoValue))};
     }
+}
+
+Error bindErrorFor(int errnoValue, int port, int unprivilegedStart)
+{
+    Error e = socketErrorFor(errnoValue);
+    if ((errnoValue == EACCES || errnoValue == EPERM) && port > 0 && port < unprivilegedStart)
+        e.message = QStringLiteral("Permission denied: ports below %1 need root or the CAP_NET_BIND_SERVICE "
+                                   "capability")
+                        .arg(unprivilegedStart);
+    return e;
+}
+
+int unprivilegedPortStart()
+{
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/ip_unprivileged_port_start"));
+    bool ok = false;
+    const int start = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt(&ok) : 0;
+    return ok ? start : 1024;
 }
 
 } // namespace platform

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(TellurateStart, MainWindowShowsFourSpeedLinesInItsTitleAfterASecond)
+TEST(TellurateStart, MainWindowShowsFourSpeedsInItsOneLineTitleAfterASecond)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display (the test command runs it under xvfb-run)";
@@ -43,7 +43,8 @@ TEST(TellurateStart, MainWindowShowsFourSpeedLinesInItsTitleAfterASecond)
     monitor.kill();
     monitor.waitForFinished(5000);
 
-    const QStringList lines = title.split(QStringLiteral("\r\n"));
+    EXPECT_FALSE(title.contains(QLatin1Char('\n'))) << "an X title bar shows a line break as a box";
+    const QStringList lines = title.split(QStringLiteral(" | "));
     ASSERT_EQ(lines.size(), 4) << title.toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Top upload speed: ")));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Average download speed: ")));

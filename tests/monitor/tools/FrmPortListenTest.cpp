@@ -95,8 +95,10 @@ TEST(FrmPortListen, AFailedStartSaysWhatWentWrong)
     };
     const Case cases[] = {
         {{10048, "Address in use"}, "139", "The port 139 is already open."},
-        {{10013, "Permission denied"}, "139",
+        // The socket layer's words stand alone: the window adds no hint of its own.
+        {{10013, "Permission denied: ports below 1024 need root or the CAP_NET_BIND_SERVICE capability"}, "139",
          "Error: 10013\r\n   Permission denied: ports below 1024 need root or the CAP_NET_BIND_SERVICE capability"},
+        {{10013, "Permission denied"}, "5000", "Error: 10013\r\n   Permission denied"},
         {{10055, "No buffer space available"}, "5000", "Error: 10055\r\n   No buffer space available"},
     };
     for (const Case &c : cases)

@@ -379,7 +379,34 @@ TEST_F(FrmPortScannerTest, ALocalShortageRetriesThePortInsteadOfCountingItClosed
     const std::vector<int> ports = probedPorts();
     EXPECT_EQ(std::count(ports.begin(), ports.end(), 5), 3);
     EXPECT_EQ(std::count(ports.begin(), ports.end(), 6), tools::PortScanSchedule::kMaxTries);
+    // Port 6 is neither open nor closed: the finish line and the report say it was not probed.
+    const QString notProbed = "1 port could not be probed: this machine ran short of local ports or file handles.";
+    EXPECT_EQ(window.Label4->text(), "Scan Finished! " + notProbed);
+    QTest::mouseClick(window.Command1, Qt::LeftButton);
+    ASSERT_NE(window.reportWindow(), nullptr);
+    const QStringList report = window.reportWindow()->lines();
+    ASSERT_GE(report.size(), 8);
+    EXPECT_EQ(report[5], "Ports Scanned: 1 To 10");
+    EXPECT_EQ(report[6], notProbed);
+    EXPECT_EQ(report[8], "Total Ports Found Open: 1");
+
+    // The next scan starts from none.
+    sockets.respond = [](platform::Endpoint) { return int(platform::SocketRefused); };
+    ASSERT_TRUE(scan("127.0.0.1", 1, 3, 2));
     EXPECT_EQ(window.Label4->text(), "Scan Finished!");
+}
+
+TEST_F(FrmPortScannerTest, WithEqualBoundsTheCaptionShowsTheUnchangedPerCent)
+{
+    sockets.respond = [](platform::Endpoint) { return FakeSocketService::kSilent; };
+    window.setConnectTimeout(60000);
+    fill("127.0.0.1", "80", "80", "25");
+    QTest::mouseClick(window.cmdScan, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return window.Portn->text() != "0"; }));
+    EXPECT_EQ(window.Label1->text(), "0%");
+    EXPECT_EQ(window.windowTitle(), "0% Port Scanner");
+    window.cmdStop_Click();
+    EXPECT_EQ(window.windowTitle(), "Port Scanner");
 }
 
 TEST_F(FrmPortScannerTest, AHostThatDropsProbesEndsByTimeOuts)

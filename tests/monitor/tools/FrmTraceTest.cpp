@@ -356,6 +356,15 @@ TEST_F(FrmTraceTest, DoubleClickingAHopHandsItsAddressToTheScanner)
         EXPECT_TRUE(label->text().isEmpty());
     EXPECT_TRUE(scanner->isVisible());
     EXPECT_EQ(scanner->focusWidget(), scanner->txtIP);
+
+    // Anywhere in the list with a row selected: below the rows too.
+    window->ListView1->setCurrentItem(window->ListView1->topLevelItem(0));
+    scanner->txtIP->setText("elsewhere");
+    const QPoint below(4, window->ListView1->viewport()->height() - 4);
+    ASSERT_EQ(window->ListView1->itemAt(below), nullptr);
+    QTest::mouseDClick(window->ListView1->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(scanner->txtIP->text(), window->ListView1->topLevelItem(0)->text(1));
     delete scanner;
 }
 

@@ -73,6 +73,7 @@ TEST(LineBreaks, CrLfLoneLfAndLoneCrEachBecomeOneBreakWhateverTheCuts)
         {"a\n\rb", "a\n\nb"},
         {"a\r\r\nb\r", "a\n\nb\n"},
         {"no break", "no break"},
+        {"", ""},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(LineBreaks::normalised(c.in), c.out) << c.in.toStdString();
@@ -82,14 +83,25 @@ TEST(LineBreaks, CrLfLoneLfAndLoneCrEachBecomeOneBreakWhateverTheCuts)
             out += breaks.convert(c.in.mid(cut));
             out += breaks.finish();
             EXPECT_EQ(out, c.out) << c.in.toStdString() << " cut at " << cut;
+            // An empty piece between the two changes nothing: a CR at the cut still waits.
+            LineBreaks withEmpty;
+            out = withEmpty.convert(c.in.left(cut));
+            out += withEmpty.convert(QString());
+            out += withEmpty.convert(c.in.mid(cut));
+            out += withEmpty.finish();
+            EXPECT_EQ(out, c.out) << c.in.toStdString() << " cut at " << cut << " with an empty piece";
         }
     }
 }
 
-TEST(SafeText, ControlCharactersButTabCrAndLfShowAsDots)
+TEST(SafeText, ControlAndFormatCharactersButTabCrAndLfShowAsDots)
 {
     EXPECT_EQ(tools::SafeText::printable(QStringLiteral(u"a\u0000b\u0007\u001B[2J\u007F\u0085\u009Bz")),
               "a.b..[2J...z");
+    // Bidirectional overrides, embeddings, isolates and marks, zero-width characters, a BOM.
+    EXPECT_EQ(tools::SafeText::printable(
+                  QStringLiteral(u"x\u202Eevil\u202C\u2066i\u2069\u200F\u200B\u200D\u061C\uFEFF\u00ADy")),
+              "x.evil..i.......y");
     const QString kept = QStringLiteral(u"tab\there\r\nline\n\u00E9\u20AC\U0001F600");
     EXPECT_EQ(tools::SafeText::printable(kept), kept);
 }
@@ -100,7 +112,7 @@ TEST(WhoisServers, TrNamesGoToTheTrServerCaseMatters)
     struct Case {
         const char *name, *host;
     };
-    const Case cases[] = {{"example.com.tr", "whois.nic.tr"},     {"example.tr", "whois.nic.tr"},
+    const Case cases[] = {{"example.com.tr", "whois.trabis.gov.tr"}, {"example.tr", "whois.trabis.gov.tr"},
                           {"example.com.TR", "whois.verisign-grs.com"}, {"example.Tr", "whois.verisign-grs.com"},
                           {"example.com", "whois.verisign-grs.com"},    {"tr", "whois.verisign-grs.com"},
                           {"example.trx", "whois.verisign-grs.com"}};

@@ -10,7 +10,9 @@
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -166,6 +168,32 @@ TEST_F(ListenerReal, UdpDatagramsAreLoggedWithReceivedBytesShownSafely)
     EXPECT_TRUE(listening());
 }
 
+TEST_F(ListenerReal, ALongDatagramGoesOnOverLinesOfAtMost256Characters)
+{
+    listen("5003", true);
+    ASSERT_TRUE(listening());
+    Plain sender(SOCK_DGRAM);
+    const sockaddr_in to = Plain::at(5003);
+    QByteArray datagram(65507, 'x');
+    datagram[1000] = '\n'; // a break of its own restarts the count
+    ASSERT_EQ(::sendto(sender.fd, datagram.constData(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to),
+                       sizeof to),
+              datagram.size());
+    ASSERT_TRUE(waitUntil([&] { return lines().size() > 2; }));
+    QStringList log = lines();
+    log.removeFirst(); // the empty first line
+    // The data's lines, and the last one with the time stamp after it.
+    for (const QString &line : log.mid(0, log.size() - 1))
+        EXPECT_LE(line.size(), tools::FrmPortListen::kLongestLine);
+    EXPECT_LE(log.last().size(), tools::FrmPortListen::kLongestLine + 3 + tools::ToolWindow::now().size() + 1);
+    const QString joined = log.join('\n');
+    ASSERT_TRUE(joined.startsWith(" - x"));
+    QString data = joined.mid(3).section(" - ", 0, 0);
+    EXPECT_EQ(data.count('x'), 65506) << "nothing lost";
+    EXPECT_EQ(data.remove('\n').size(), 65506);
+    EXPECT_EQ(log[3].size(), 1000 - 253 * 3 + 0) << "the datagram's own break ends its line";
+}
+
 // A whois server stand-in: takes one connection, reads the query line, then plays its script.
 class WhoisStandIn {
 public:
@@ -247,11 +275,11 @@ class WhoisReal : public InNamespace {
 protected:
     // A window whose two servers are stand-ins on this namespace's loopback: .tr names go to
     // 127.0.0.2, the rest to 127.0.0.1, both on `port`.
-    void open(std::uint16_t port)
+    void open(std::uint16_t port, const QString &general = "127.0.0.1")
     {
         tools::WhoisServers servers;
         servers.tr = {"127.0.0.2", port};
-        servers.general = {"127.0.0.1", port};
+        servers.general = {general, port};
         window = std::make_unique<tools::frminternetdomain>(*sockets, names, servers);
         window->show();
     }
@@ -345,7 +373,7 @@ TEST_F(WhoisReal, AnAnswerBeyondOneMegabyteIsCutAndTheConnectionClosed)
     EXPECT_LT(flood.floodSent, 10 * 1024 * 1024) << "the server could not send it all";
 }
 
-TEST_F(WhoisReal, AnAnswerWithoutLineBreaksIsShownInLinesOfAtMost4096Characters)
+TEST_F(WhoisReal, AnAnswerWithoutLineBreaksIsShownInLinesOfAtMost256Characters)
 {
     WhoisStandIn flood({}, WhoisStandIn::End::FloodOneLine);
     ASSERT_TRUE(flood.ok());
@@ -353,9 +381,77 @@ TEST_F(WhoisReal, AnAnswerWithoutLineBreaksIsShownInLinesOfAtMost4096Characters)
     ASSERT_TRUE(ask("example.com"));
     QStringList lines = answer().split('\n');
     ASSERT_TRUE(lines.takeLast().startsWith("The answer was cut at 1 MB"));
-    ASSERT_EQ(lines.size(), 1024 * 1024 / 4096);
+    ASSERT_EQ(lines.size(), 1024 * 1024 / tools::frminternetdomain::kLongestLine);
     for (const QString &line : lines)
-        ASSERT_EQ(line, QString(4096, 'x'));
+        ASSERT_EQ(line, QString(tools::frminternetdomain::kLongestLine, 'x'));
+}
+
+TEST_F(WhoisReal, NamesOutsideAsciiGoOutInTheirIdnaForm)
+{
+    WhoisStandIn server({{"ok\r\n"}});
+    ASSERT_TRUE(server.ok());
+    open(server.port());
+    ASSERT_TRUE(ask(QStringLiteral(u"\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444"))); // пример.рф
+    ASSERT_TRUE(waitUntil([&] { return server.done.load(); }));
+    EXPECT_EQ(server.query, "xn--e1afmkfd.xn--p1ai\r\n");
+    EXPECT_EQ(answer(), "ok\n");
+}
+
+TEST_F(WhoisReal, ANameWithoutAnIdnaFormGetsAMessageAndNoQuery)
+{
+    open(9); // nothing is asked of any server
+    window->txtSearch->setText(QStringLiteral(u"ex\u202Eample.com"));
+    QTest::mouseClick(window->Command4, Qt::LeftButton);
+    EXPECT_FALSE(window->querying());
+    EXPECT_TRUE(window->txtResponse->toPlainText().isEmpty());
+    QString shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+            shown = box->text();
+            box->close();
+        }
+    EXPECT_EQ(shown, QStringLiteral("\"ex.ample.com\" is not a domain name that can be looked up: it has no "
+                                    "ASCII-compatible (IDNA) form."));
+}
+
+TEST_F(WhoisReal, TheServersAddressIsLookedUpForEveryQuery)
+{
+    WhoisStandIn server({{"ok\r\n"}});
+    ASSERT_TRUE(server.ok());
+    names.addHost("whois.stand-in.test", {0x7F000001});
+    open(server.port(), "whois.stand-in.test");
+    ASSERT_TRUE(ask("example.com"));
+    EXPECT_EQ(answer(), "ok\n");
+    window->setSilenceMs(300);
+    ASSERT_TRUE(ask("example.com")); // the stand-in answers no more, but it is asked for again first
+    EXPECT_EQ(names.nameQueries, QStringList({"whois.stand-in.test", "whois.stand-in.test"}));
+}
+
+TEST_F(WhoisReal, ReceivedControlAndFormatCharactersShowAsDots)
+{
+    WhoisStandIn server({{"Name: a\x1b[2Jb\xe2\x80\xae\x7f" "c\r\n"}});
+    ASSERT_TRUE(server.ok());
+    open(server.port());
+    ASSERT_TRUE(ask("example.com"));
+    EXPECT_EQ(answer(), "Name: a.[2Jb..c\n");
+}
+
+TEST_F(WhoisReal, AServerThatTricklesEndsAtTheOverallLimit)
+{
+    // A byte every 100 ms keeps the silence limit from ever firing.
+    std::vector<WhoisStandIn::Step> trickle(25, {"x", 100ms});
+    WhoisStandIn server(trickle, WhoisStandIn::End::StayOpen);
+    ASSERT_TRUE(server.ok());
+    open(server.port());
+    window->setSilenceMs(400);
+    window->setQueryLimitMs(1500);
+    ASSERT_TRUE(ask("example.com"));
+    const QStringList lines = answer().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("xxxx")) << lines[0].toStdString();
+    EXPECT_LT(lines[0].size(), 20);
+    EXPECT_EQ(lines[1], "The answer from 127.0.0.1 took longer than 1.5 seconds; the connection was closed.");
+    EXPECT_TRUE(pointerRestored());
 }
 
 } // namespace

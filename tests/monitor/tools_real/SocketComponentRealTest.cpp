@@ -218,6 +218,42 @@ TEST_F(SocketComponentReal, ARequestNobodyAcceptsIsDroppedAndListeningGoesOn)
     EXPECT_EQ(socket->state(0), tools::SocketComponent::State::Listening);
 }
 
+TEST_F(SocketComponentReal, ARequestMayBeTakenByTheListeningElementOrEndIt)
+{
+    // The classic use: the listening element accepts the request itself and becomes the
+    // connection; or the element is unloaded inside its own request.
+    for (const bool unload : {false, true}) {
+        ASSERT_TRUE(socket->Load(1));
+        socket->setLocalPort(1, 0);
+        ASSERT_TRUE(socket->Listen(1).ok());
+        const std::uint16_t port = std::uint16_t(socket->LocalPort(1));
+        int requests = 0;
+        const auto taking = QObject::connect(socket.get(), &tools::SocketComponent::connectionRequest, socket.get(),
+                                             [&](int index, int id) {
+                                                 ++requests;
+                                                 if (unload)
+                                                     socket->Unload(index);
+                                                 else
+                                                     EXPECT_TRUE(socket->Accept(index, id).ok());
+                                             });
+        Plain client(SOCK_STREAM);
+        ASSERT_TRUE(client.connectTo(port));
+        ASSERT_TRUE(waitUntil([&] { return requests == 1; })) << unload;
+        if (unload) {
+            EXPECT_FALSE(socket->Exists(1));
+        } else {
+            EXPECT_EQ(socket->state(1), tools::SocketComponent::State::Connected);
+            ASSERT_EQ(::send(client.fd, "hi", 2, 0), 2);
+            EXPECT_TRUE(waitUntil([&] { return socket->BytesReceived(1) == 2; }))
+                << int(socket->state(1)) << " open " << sockets->openSockets();
+            EXPECT_EQ(socket->GetData(1), "hi");
+            socket->Unload(1);
+        }
+        QObject::disconnect(taking);
+        EXPECT_EQ(sockets->openSockets(), 0u) << unload;
+    }
+}
+
 TEST_F(SocketComponentReal, AProbeClosedAfterConnectingLeavesNoTimeWait)
 {
     Plain server(SOCK_STREAM);

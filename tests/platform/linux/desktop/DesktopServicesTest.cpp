@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 
 using namespace platform;
 
@@ -87,6 +88,43 @@ TEST_F(DesktopServicesTest, ProgramsAndTheWebOpenerAreLookedUpOnPath)
         EXPECT_TRUE(launcher.findProgram("kinfocenter").isEmpty());
         EXPECT_TRUE(opener.available());
     }
+}
+
+TEST_F(DesktopServicesTest, TheOpenersExitStatusSaysWhetherABrowserTookTheAddress)
+{
+    // Stand-ins for xdg-open: each records the address it got and ends with the status given.
+    struct Case {
+        int status;
+        int code;          // of the error; 0 for success
+        const char *words; // in its message
+    };
+    const Case cases[] = {{0, 0, ""},
+                          {3, 3,
+                           "no program to open web addresses was found (xdg-open needs a browser or a desktop "
+                           "that names one)"},
+                          {4, 4, "the program that should open it failed"},
+                          {9, 9, "xdg-open ended with status 9"}};
+    const QString seen = dir.filePath("seen.txt");
+    qputenv("SEEN", seen.toLocal8Bit());
+    DesktopWebOpener opener;
+    ScopedPath path(dir.path());
+    for (const Case &c : cases) {
+        QFile::remove(seen);
+        writeFile("xdg-open", QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"$SEEN\"\nexit %1\n").arg(c.status).toUtf8(),
+                  true);
+        std::optional<Status> outcome;
+        opener.open(QUrl("http://www.tellurate.example/a b?x=1;touch"), [&](const Status &s) { outcome = s; });
+        ASSERT_TRUE(testing_support::waitUntil([&] { return outcome.has_value(); })) << c.status;
+        EXPECT_EQ(outcome->ok(), c.code == 0) << c.status;
+        if (c.code != 0) {
+            EXPECT_EQ(outcome->error().code, c.code);
+            EXPECT_EQ(outcome->error().message, c.words);
+        }
+        QFile f(seen);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "http://www.tellurate.example/a%20b?x=1;touch") << "one argument, as encoded";
+    }
+    qunsetenv("SEEN");
 }
 
 } // namespace

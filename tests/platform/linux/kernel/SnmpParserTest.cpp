@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace platform;
 
 namespace {
@@ -97,6 +99,24 @@ TEST(SnmpParser, SockstatCountsTcpAndUdpSockets)
     EXPECT_EQ(s.tcpInUse, 12);
     EXPECT_EQ(s.tcpTimeWait, 30);
     EXPECT_EQ(s.udpInUse, 4); // not UDPLITE's
+}
+
+TEST(SnmpParser, HugeSockstatCountsSaturateTheConnectionCount)
+{
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char *text;
+        std::int64_t numConns;
+    };
+    const Case cases[] = {
+        {"TCP: inuse 9223372036854775807 tw 1\n", most},
+        {"TCP: inuse 9223372036854775000 tw 9223372036854775000\n", most},
+        {"TCP: inuse -9223372036854775808 tw -1\n", least},
+        {"TCP: inuse 9223372036854775807 tw -1\n", most - 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tcpFromSnmp({}, parseSockstat(c.text)).numConns, c.numConns) << c.text;
 }
 
 } // namespace

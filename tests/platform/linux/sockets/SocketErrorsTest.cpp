@@ -23,3 +23,26 @@ TEST(SocketErrors, LinuxErrorsTakeTheNumbersTheWindowsKnow)
     EXPECT_EQ(other.code, EPROTO);
     EXPECT_EQ(other.message, QString::fromLocal8Bit(std::strerror(EPROTO)));
 }
+
+TEST(SocketErrors, ARefusedBindHintsAtWhatItTakesOnlyBelowTheUnprivilegedStart)
+{
+    const QString hint1024 = "Permission denied: ports below 1024 need root or the CAP_NET_BIND_SERVICE capability";
+    struct Case {
+        int error, port, start;
+        QString message;
+    };
+    const Case cases[] = {
+        {EACCES, 139, 1024, hint1024},
+        {EACCES, 1023, 1024, hint1024},
+        {EACCES, 1024, 1024, "Permission denied"}, // refused for another reason
+        {EACCES, 8080, 1024, "Permission denied"},
+        {EACCES, 1500, 2000, "Permission denied: ports below 2000 need root or the CAP_NET_BIND_SERVICE capability"},
+        {EACCES, 80, 0, "Permission denied"},
+        {EADDRINUSE, 139, 1024, "Address in use"},
+    };
+    for (const Case &c : cases) {
+        const platform::Error e = platform::bindErrorFor(c.error, c.port, c.start);
+        EXPECT_EQ(e.code, platform::socketErrorFor(c.error).code) << c.port;
+        EXPECT_EQ(e.message, c.message) << c.port << " " << c.start;
+    }
+}
