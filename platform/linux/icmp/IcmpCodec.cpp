@@ -24,6 +24,14 @@ constexpr int TypeEchoRequest = 8;
 constexpr int TypeTimeExceeded = 11;
 constexpr int TypeParameterProblem = 12;
 
+constexpr int Type6Unreachable = 1;
+constexpr int Type6PacketTooBig = 2;
+constexpr int Type6TimeExceeded = 3;
+constexpr int Type6ParameterProblem = 4;
+constexpr int Type6EchoRequest = 128;
+constexpr int Type6EchoReply = 129;
+constexpr int Ipv6HeaderSize = 40;
+
 std::uint8_t byteAt(QByteArrayView b, qsizetype i) { return static_cast<std::uint8_t>(b[i]); }
 std::uint16_t word(QByteArrayView b, qsizetype i) { return std::uint16_t(byteAt(b, i) << 8 | byteAt(b, i + 1)); }
 std::uint32_t quad(QByteArrayView b, qsizetype i) { return std::uint32_t(word(b, i)) << 16 | word(b, i + 2); }
@@ -54,11 +62,14 @@ void forEachControl(QByteArrayView control, Visit visit)
     }
 }
 
+// The IPv4 TTL (IP_TTL) or the IPv6 hop limit (IPV6_HOPLIMIT) of the received packet.
 int ttlFromControl(QByteArrayView control)
 {
     int ttl = 0;
     forEachControl(control, [&](const cmsghdr &c, QByteArrayView data) {
-        if (c.cmsg_level == SOL_IP && c.cmsg_type == IP_TTL && data.size() >= qsizetype(sizeof(int)))
+        const bool v4 = c.cmsg_level == SOL_IP && c.cmsg_type == IP_TTL;
+        const bool v6 = c.cmsg_level == SOL_IPV6 && c.cmsg_type == IPV6_HOPLIMIT;
+        if ((v4 || v6) && data.size() >= qsizetype(sizeof(int)))
             std::memcpy(&ttl, data.data(), sizeof(int));
     });
     return ttl;
@@ -112,6 +123,14 @@ QByteArray buildEchoRequest(std::uint16_t identifier, std::uint16_t sequence, QB
     return packet;
 }
 
+QByteArray buildEchoRequest6(std::uint16_t identifier, std::uint16_t sequence, QByteArrayView data)
+{
+    QByteArray packet = buildEchoRequest(identifier, sequence, data);
+    packet[0] = char(Type6EchoRequest);
+    packet[2] = packet[3] = 0;
+    return packet;
+}
+
 std::optional<int> statusForIcmp(int type, int code)
 {
     switch (type) {
@@ -142,11 +161,35 @@ std::optional<int> statusForIcmp(int type, int code)
     }
 }
 
+std::optional<int> statusForIcmp6(int type, int code)
+{
+    switch (type) {
+    case Type6Unreachable:
+        switch (code) {
+        case 0: case 2: case 6:        // no route, beyond the source's scope, reject route
+            return EchoDestNetUnreachable;
+        case 4:
+            return EchoDestPortUnreachable;
+        default:                       // prohibited, address unreachable, source policy...
+            return EchoDestHostUnreachable;
+        }
+    case Type6PacketTooBig:
+        return EchoPacketTooBig;
+    case Type6TimeExceeded:
+        return code == 1 ? EchoTtlExpiredReassembly : EchoTtlExpiredTransit;
+    case Type6ParameterProblem:
+        return EchoParameterProblem;
+    default:                           // informational messages, neighbour discovery, redirects
+        return std::nullopt;
+    }
+}
+
 int statusForErrno(int error)
 {
     switch (error) {
     case ENETUNREACH:
     case ENETDOWN:
+    case EAFNOSUPPORT:           // no IPv6 on this system: no way there
         return EchoDestNetUnreachable;
     case EHOSTUNREACH:
     case EHOSTDOWN:
@@ -169,10 +212,10 @@ int statusForErrno(int error)
     }
 }
 
-std::optional<Answer> parseDatagramReply(QByteArrayView payload, QByteArrayView control,
-                                         std::uint32_t from)
+std::optional<Answer> parseDatagramReply(QByteArrayView payload, QByteArrayView control, IpAddress from)
 {
-    if (payload.size() < HeaderSize || byteAt(payload, 0) != TypeEchoReply || byteAt(payload, 1) != 0)
+    const int replyType = from.isV6() ? Type6EchoReply : TypeEchoReply;
+    if (payload.size() < HeaderSize || byteAt(payload, 0) != replyType || byteAt(payload, 1) != 0)
         return std::nullopt;
     Answer a;
     a.identifier = word(payload, 4);
@@ -187,18 +230,22 @@ std::optional<Answer> parseDatagramReply(QByteArrayView payload, QByteArrayView 
 }
 
 std::optional<Answer> parseErrorQueueMessage(QByteArrayView payload, QByteArrayView control,
-                                             std::uint32_t destination)
+                                             IpAddress destination)
 {
+    const bool v6 = destination.isV6();
     std::optional<Answer> answer;
     forEachControl(control, [&](const cmsghdr &c, QByteArrayView data) {
-        if (c.cmsg_level != SOL_IP || c.cmsg_type != IP_RECVERR
-            || data.size() < qsizetype(sizeof(sock_extended_err)))
+        const bool entry = v6 ? c.cmsg_level == SOL_IPV6 && c.cmsg_type == IPV6_RECVERR
+                              : c.cmsg_level == SOL_IP && c.cmsg_type == IP_RECVERR;
+        if (!entry || data.size() < qsizetype(sizeof(sock_extended_err)))
             return;
         sock_extended_err ee;
         std::memcpy(&ee, data.data(), sizeof ee);
         std::optional<int> status;
-        if (ee.ee_origin == SO_EE_ORIGIN_ICMP)
+        if (ee.ee_origin == SO_EE_ORIGIN_ICMP && !v6)
             status = statusForIcmp(ee.ee_type, ee.ee_code);
+        else if (ee.ee_origin == SO_EE_ORIGIN_ICMP6 && v6)
+            status = statusForIcmp6(ee.ee_type, ee.ee_code);
         else if (ee.ee_origin == SO_EE_ORIGIN_LOCAL)
             status = statusForErrno(int(ee.ee_errno));
         if (!status)
@@ -206,16 +253,23 @@ std::optional<Answer> parseErrorQueueMessage(QByteArrayView payload, QByteArrayV
         Answer a;
         a.status = *status;
         // The offender's sockaddr follows the extended error (SO_EE_OFFENDER).
-        if (data.size() >= qsizetype(sizeof ee + sizeof(sockaddr_in))) {
-            sockaddr_in offender;
-            std::memcpy(&offender, data.data() + sizeof ee, sizeof offender);
-            if (offender.sin_family == AF_INET)
-                a.from = ntohl(offender.sin_addr.s_addr);
+        const QByteArrayView offender = data.sliced(sizeof ee);
+        if (!v6 && offender.size() >= qsizetype(sizeof(sockaddr_in))) {
+            sockaddr_in sin;
+            std::memcpy(&sin, offender.data(), sizeof sin);
+            if (sin.sin_family == AF_INET)
+                a.from = IpAddress(ntohl(sin.sin_addr.s_addr));
+        } else if (v6 && offender.size() >= qsizetype(sizeof(sockaddr_in6))) {
+            sockaddr_in6 sin6;
+            std::memcpy(&sin6, offender.data(), sizeof sin6);
+            if (sin6.sin6_family == AF_INET6)
+                a.from = IpAddress::fromV6(&sin6.sin6_addr, sin6.sin6_scope_id);
         }
         answer = a;
     });
     // Without the quoted request header the error cannot be matched to a request.
-    if (!answer || payload.size() < HeaderSize || byteAt(payload, 0) != TypeEchoRequest)
+    const int requestType = v6 ? Type6EchoRequest : TypeEchoRequest;
+    if (!answer || payload.size() < HeaderSize || byteAt(payload, 0) != requestType)
         return std::nullopt;
     answer->identifier = word(payload, 4);
     answer->sequence = word(payload, 6);
@@ -243,7 +297,7 @@ std::optional<Answer> parseRawPacket(QByteArrayView packet, QByteArrayView contr
     const QByteArrayView icmp = packet.sliced(ihl, total - ihl);
 
     Answer a;
-    a.from = quad(packet, 12);
+    a.from = IpAddress(quad(packet, 12));
     a.ttl = byteAt(packet, 8);
     a.receivedNs = receiveTimeFromControl(control);
     const int type = byteAt(icmp, 0);
@@ -268,7 +322,43 @@ std::optional<Answer> parseRawPacket(QByteArrayView packet, QByteArrayView contr
         return std::nullopt;
     a.identifier = word(quoted, quotedIhl + 4);
     a.sequence = word(quoted, quotedIhl + 6);
-    a.requestedAddress = quad(quoted, 16);
+    a.requestedAddress = IpAddress(quad(quoted, 16));
+    a.status = *status;
+    return a;
+}
+
+std::optional<Answer> parseRawPacket6(QByteArrayView message, QByteArrayView control, IpAddress from)
+{
+    if (message.size() < HeaderSize)
+        return std::nullopt;
+    Answer a;
+    a.from = from;
+    a.ttl = ttlFromControl(control);
+    a.receivedNs = receiveTimeFromControl(control);
+    const int type = byteAt(message, 0);
+    if (type == Type6EchoReply) {
+        if (byteAt(message, 1) != 0)
+            return std::nullopt;
+        a.identifier = word(message, 4);
+        a.sequence = word(message, 6);
+        a.status = EchoSuccess;
+        a.dataSize = int(message.size() - HeaderSize);
+        a.requestedAddress = from;
+        return a;
+    }
+    const std::optional<int> status = statusForIcmp6(type, byteAt(message, 1));
+    if (!status)
+        return std::nullopt;
+    // The error quotes as much of our request as fits: its IPv6 header, then (without extension
+    // headers, which we never send) the echo request's header.
+    const QByteArrayView quoted = message.sliced(HeaderSize);
+    if (quoted.size() < Ipv6HeaderSize + HeaderSize || (byteAt(quoted, 0) >> 4) != 6
+        || byteAt(quoted, 6) != IPPROTO_ICMPV6 || byteAt(quoted, Ipv6HeaderSize) != Type6EchoRequest)
+        return std::nullopt;
+    a.identifier = word(quoted, Ipv6HeaderSize + 4);
+    a.sequence = word(quoted, Ipv6HeaderSize + 6);
+    // A link-local destination keeps the scope the answer came in on.
+    a.requestedAddress = IpAddress::fromV6(quoted.data() + 24, from.scopeId());
     a.status = *status;
     return a;
 }

@@ -71,6 +71,12 @@ Status ProbeHelperEchoService::send(const EchoRequest &request, QObject *context
     if (!context)
         context = this;
     EchoReply reply;
+    if (request.address.isV6()) {
+        // The helper's raw socket speaks ICMP only.
+        reply.status = EchoDestNetUnreachable;
+        answerLater(context, std::move(done), reply);
+        return ok();
+    }
     if (request.data.size() > probe::MaxSize || request.ttl < 1 || request.ttl > probe::MaxTtl) {
         reply.status = EchoBadRequest;
         answerLater(context, std::move(done), reply);
@@ -86,7 +92,7 @@ Status ProbeHelperEchoService::send(const EchoRequest &request, QObject *context
     const std::uint32_t token = m_nextToken++;
     const int timeoutMs = std::clamp(request.timeoutMs, 1, probe::MaxTimeoutMs);
     const std::string line =
-        probe::formatRequest({token, request.address, request.ttl, int(request.data.size()), timeoutMs});
+        probe::formatRequest({token, request.address.v4(), request.ttl, int(request.data.size()), timeoutMs});
     m_waiting[token] = Waiting{context, std::move(done)};
     m_process.write(line.data(), qint64(line.size()));
     return ok();

@@ -61,7 +61,7 @@ void ProbeServer::handleLine(std::string_view line)
     const platform::EchoRequest echo{request.address, request.ttl, QByteArray(request.size, ' '), request.timeoutMs};
     const platform::Status sent = m_echo.send(echo, this, [this, token = request.token](const platform::EchoReply &r) {
         m_waiting.erase(token);
-        write(probe::formatReply({token, r.address, r.status, r.roundTripMs, r.dataSize, r.ttl}));
+        write(probe::formatReply({token, r.address.v4(), r.status, r.roundTripMs, r.dataSize, r.ttl}));
         quitWhenDone();
     });
     if (!sent) {
