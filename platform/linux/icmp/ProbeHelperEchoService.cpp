@@ -71,12 +71,12 @@ Status ProbeHelperEchoService::send(const EchoRequest &request, QObject *context
     if (!context)
         context = this;
     EchoReply reply;
-    if (request.address.isV6()) {
-        // The helper's raw socket speaks ICMP only.
-        reply.status = EchoDestNetUnreachable;
-        answerLater(context, std::move(done), reply);
-        return ok();
-    }
+    if (request.address.isV6())
+        return Error{EchoGeneralFailure,
+                     QStringLiteral("Cannot send ICMPv6 echo requests: the probe helper %1 sends IPv4 ones only. "
+                                    "Allow your group unprivileged ICMP sockets, which serve IPv6 too: sudo sysctl "
+                                    "-w net.ipv4.ping_group_range=\"0 2147483647\".")
+                         .arg(m_program)};
     if (request.data.size() > probe::MaxSize || request.ttl < 1 || request.ttl > probe::MaxTtl) {
         reply.status = EchoBadRequest;
         answerLater(context, std::move(done), reply);

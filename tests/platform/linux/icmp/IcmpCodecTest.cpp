@@ -437,8 +437,10 @@ TEST(IcmpCodec, RawIcmpv6ReplyAndErrorsAreReadWithoutAnIpHeader)
 
     const QByteArray whole = routerError6(1, 0, 1, 1);
     ASSERT_TRUE(parseRawPacket6(whole, {}, Router6));
-    for (qsizetype n = 0; n < whole.size(); ++n)
+    // Up to the quoted request's header; its data may be cut, as a router quotes what fits.
+    for (qsizetype n = 0; n < HeaderSize + 40 + HeaderSize; ++n)
         EXPECT_FALSE(parseRawPacket6(QByteArrayView(whole).first(n), {}, Router6)) << "first " << n << " bytes";
+    EXPECT_TRUE(parseRawPacket6(QByteArrayView(whole).first(HeaderSize + 40 + HeaderSize), {}, Router6));
     QByteArray quotesUdp = whole;
     quotesUdp[HeaderSize + 6] = char(IPPROTO_UDP);
     EXPECT_FALSE(parseRawPacket6(quotesUdp, {}, Router6));
