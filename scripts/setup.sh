@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxext-dev libxtst-dev
   xvfb xauth x11-utils imagemagick
   iproute2 nftables procps
+  iputils-ping iputils-tracepath  # benches: the peers of our ping and trace
   twm x11-xserver-utils  # fade tests: a reparenting window manager, xrandr
   clang libclang-rt-dev
   fonts-liberation2
