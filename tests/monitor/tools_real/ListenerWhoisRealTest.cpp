@@ -157,6 +157,7 @@ TEST_F(ListenerReal, OnePortTakesConnectionsAndDatagramsOfBothFamilies)
     EXPECT_TRUE(lines()[1].startsWith("Connection - "));
     EXPECT_TRUE(lines()[2].startsWith("Connection - "));
 
+    QTest::mouseClick(window->cmdDisconnect, Qt::LeftButton);
     listen("5004", true);
     ASSERT_TRUE(listening());
     Plain v4(SOCK_DGRAM, AF_INET), v6(SOCK_DGRAM, AF_INET6);

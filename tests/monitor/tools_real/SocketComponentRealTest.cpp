@@ -130,7 +130,7 @@ TEST_F(SocketComponentReal, ConnectFailuresCarryTheirNumbers)
         ASSERT_TRUE(socket->Connect(index, QString::fromLatin1(c.host), c.port).ok());
         ++index;
     }
-    ASSERT_TRUE(waitUntil([&] { return errors.size() == std::size(cases); }));
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == qsizetype(std::size(cases)); }));
     EXPECT_TRUE(connects.isEmpty());
     for (const QList<QVariant> &e : errors) {
         const Case &c = cases[e[0].toInt() - 1];
