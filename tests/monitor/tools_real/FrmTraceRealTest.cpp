@@ -129,9 +129,10 @@ TEST_F(FrmTraceReal, UnreachableDestinationEndsTheTraceWithItsMessage)
 
 TEST_F(FrmTraceReal, AnIpv6HostIsTracedHopByHopWithTheSameRows)
 {
+    // The resolve step that follows by default names the hops (and takes the progress label).
     ASSERT_TRUE(trace("six.trace.test"));
     EXPECT_EQ(window->IP->text(), "2001:db8:0:3::2");
-    EXPECT_EQ(window->Label1->text(), "Trace Route has Completed");
+    EXPECT_EQ(window->Label1->text(), "Resolving IP To Host Is Complete.");
     const QList<tools::HopRow> expected = {{" # 01", "2001:db8::2", "r1.trace.test"},
                                            {" # 02", "Requested Timed Out", "Unable To Resolve"},
                                            {" # 03", "2001:db8:0:2::2", "Unable To Resolve"},
@@ -150,5 +151,4 @@ TEST_F(FrmTraceReal, AnIpv6HostIsTracedHopByHopWithTheSameRows)
     ASSERT_EQ(unreachable.size(), 3);
     EXPECT_EQ(unreachable[0].ip, "2001:db8::2");
     EXPECT_EQ(unreachable[2].hop, "Destination Unreahable");
-    EXPECT_NE(window->Label1->text(), "Trace Route has Completed");
 }

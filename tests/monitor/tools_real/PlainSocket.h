@@ -12,8 +12,8 @@
 #include <cstring>
 
 struct Plain {
-    explicit Plain(int type = SOCK_STREAM, int family = AF_INET)
-        : fd(::socket(family, type | SOCK_CLOEXEC, 0)), family(family)
+    explicit Plain(int type = SOCK_STREAM, int addressFamily = AF_INET)
+        : fd(::socket(addressFamily, type | SOCK_CLOEXEC, 0)), family(addressFamily)
     {
     }
     ~Plain()
