@@ -1,12 +1,12 @@
-// The connection table with 10,000 TCP sockets: opens N connected pairs on 127.0.0.1 (2N + 1
-// sockets with the listener) in the current network namespace, then prints, side by side, the time
+// The connection table with 10,000 TCP sockets: opens N connected pairs on 127.0.0.1, or on ::1
+// with "6" (2N + 1 sockets with the listener) in the current network namespace, then prints, side by side, the time
 // of `ss -tan` and of our table reads, and, through FrmNetstat, the time from "Update List" to all
 // rows shown and painted and to the load's end with every name settled, the event loop's longest
 // stall during a load, and the time to build the save list and to write it. Host names come from
 // a stand-in resolver (every address named at once), so no query leaves the machine. Run it in a
 // namespace of its own (see netstat_load.bench.sh). Asserts nothing.
 //
-//   netstat_load [PAIRS [RUNS [HOLD_SECONDS]]]   HOLD_SECONDS keeps the windows up for a screenshot
+//   netstat_load [PAIRS [RUNS [HOLD_SECONDS [6]]]]   HOLD_SECONDS keeps the windows up for a screenshot
 #include "bench/RunUntil.h"
 #include "bench/StallMeter.h"
 #include "monitor/info/FrmNetstat.h"
@@ -31,33 +31,47 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 namespace {
 
-// Opens `pairs` connections to a listener on 127.0.0.1:port and accepts each; the sockets stay
-// open until the program ends. False (with a reason printed) when they cannot all be opened.
-bool openPairs(int pairs, int port)
+// Opens `pairs` connections to a listener on 127.0.0.1:port (::1 for IPv6) and accepts each; the
+// sockets stay open until the program ends. False (with a reason printed) when they cannot all be
+// opened.
+bool openPairs(int pairs, int port, bool ipv6)
 {
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t(2 * pairs + 256));
     setrlimit(RLIMIT_NOFILE, &limit);
 
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(std::uint16_t(port));
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    if (bind(listener, reinterpret_cast<sockaddr *>(&server), sizeof server) < 0 || listen(listener, 1024) < 0) {
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    if (ipv6) {
+        auto &server = reinterpret_cast<sockaddr_in6 &>(storage);
+        server.sin6_family = AF_INET6;
+        server.sin6_port = htons(std::uint16_t(port));
+        server.sin6_addr = in6addr_loopback;
+        size = sizeof server;
+    } else {
+        auto &server = reinterpret_cast<sockaddr_in &>(storage);
+        server.sin_family = AF_INET;
+        server.sin_port = htons(std::uint16_t(port));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        size = sizeof server;
+    }
+    const auto *server = reinterpret_cast<const sockaddr *>(&storage);
+    const int listener = socket(storage.ss_family, SOCK_STREAM, 0);
+    if (bind(listener, server, size) < 0 || listen(listener, 1024) < 0) {
         std::perror("listen");
         return false;
     }
     for (int i = 0; i < pairs; ++i) {
-        const int client = socket(AF_INET, SOCK_STREAM, 0);
-        if (client < 0 || connect(client, reinterpret_cast<sockaddr *>(&server), sizeof server) < 0 ||
+        const int client = socket(storage.ss_family, SOCK_STREAM, 0);
+        if (client < 0 || connect(client, server, size) < 0 ||
             accept(listener, nullptr, nullptr) < 0) {
             std::perror("pair");
             return false;
@@ -96,7 +110,8 @@ int main(int argc, char **argv)
     const int pairs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 5000; // 0: the table as it is
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const int holdSeconds = argc > 3 ? std::atoi(argv[3]) : 0;
-    if (pairs > 0 && !openPairs(pairs, 7000))
+    const bool ipv6 = argc > 4 && std::strcmp(argv[4], "6") == 0;
+    if (pairs > 0 && !openPairs(pairs, 7000, ipv6))
         return 1;
 
     qsizetype ssLines = 0;
@@ -127,10 +142,11 @@ int main(int argc, char **argv)
                                           none.error = platform::LookupHostNotFound;
                                           return none;
                                       },
-                                      [](std::uint32_t address) {
+                                      [](const platform::IpAddress &address) {
                                           platform::HostLookup found;
-                                          found.hostName = address == INADDR_LOOPBACK ? QStringLiteral("localhost")
-                                                                                       : QString();
+                                          const bool loopback = address == platform::IpAddress(INADDR_LOOPBACK) ||
+                                                                address == *platform::IpAddress::fromText(u"::1");
+                                          found.hostName = loopback ? QStringLiteral("localhost") : QString();
                                           found.error = found.hostName.isEmpty() ? platform::LookupHostNotFound
                                                                                  : platform::LookupOk;
                                           return found;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The port scanner on the loopback of a namespace of its own: the full range 1-65535 with 25 and
-# 99 sockets (target with 25: at most 1.2 s) beside nmap's connect scan in the same namespace, the
-# event loop's longest stall (target < 50 ms), the CPU of the progress display, and 1,000 ports
-# of a host that drops every probe with 99 sockets (about ceil(1000/99) x the 2 s time-out).
+# 99 sockets (target with 25: at most 1.2 s), and over IPv6 (::1) with 25, beside nmap's connect
+# scans (-sT, and -6 -sT) in the same namespace, the event loop's longest stall (target < 50 ms),
+# the CPU of the progress display, and 1,000 ports of a host that drops every probe with 99
+# sockets (about ceil(1000/99) x the 2 s time-out).
 # Needs root (namespaces, and nmap from Debian, installed here when missing).
 set -u
 build=${1:-build}
@@ -24,6 +25,8 @@ run bare
 for sockets in 25 99; do
   for round in 1 2 3; do run full "$sockets"; done
 done
+# IPv6: the same scan of ::1 (its listeners are the same four ports).
+for round in 1 2 3; do run full6 25; done
 if command -v nmap >/dev/null; then
   # nmap needs listeners too: the same four ports, held by a helper for the runs.
   ip netns exec "$ns" "$program" hold 300 &
@@ -33,6 +36,11 @@ if command -v nmap >/dev/null; then
     out=$( { /usr/bin/time -f 'TIME %e %U %S' ip netns exec "$ns" nmap -n -Pn -sT -p1-65535 -T5 127.0.0.1; } 2>&1)
     echo "$out" | awk '/\/tcp +open/ { open++ } /^TIME/ { t = $2; cpu = $3 + $4 }
       END { printf "%-40s %7.3f s  (cpu %.3f s, %d open)\n", "nmap -sT -p1-65535 -T5", t, cpu, open }'
+  done
+  for round in 1 2 3; do
+    out=$( { /usr/bin/time -f 'TIME %e %U %S' ip netns exec "$ns" nmap -6 -n -Pn -sT -p1-65535 -T5 ::1; } 2>&1)
+    echo "$out" | awk '/\/tcp +open/ { open++ } /^TIME/ { t = $2; cpu = $3 + $4 }
+      END { printf "%-40s %7.3f s  (cpu %.3f s, %d open)\n", "nmap -6 -sT -p1-65535 -T5 ::1", t, cpu, open }'
   done
   kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
 else

@@ -2,7 +2,8 @@
 // the event loop's longest stall meanwhile, or the CPU its progress display costs. Run inside a
 // network namespace (see port_scan.bench.sh): it scans that namespace's loopback, where it opens
 // listeners of its own. Asserts nothing.
-//   port_scan full SOCKETS            ports 1-65535
+//   port_scan full SOCKETS            ports 1-65535 of 127.0.0.1
+//   port_scan full6 SOCKETS           ports 1-65535 of ::1
 //   port_scan range LOWER UPPER SOCKETS
 //   port_scan progress-cpu SECONDS    CPU while a scan waits on a host that drops every probe
 //   port_scan hold SECONDS            only the listeners, for a peer to scan
@@ -46,6 +47,7 @@ bool runUntil(const std::function<bool()> &done, int limitMs)
     return done();
 }
 
+// Listeners on 127.0.0.1 and on ::1, so a scan of either finds the same ports.
 void listenOn(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -53,9 +55,17 @@ void listenOn(int port)
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(std::uint16_t(port));
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0)
+    const int fd6 = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 a6{};
+    a6.sin6_family = AF_INET6;
+    a6.sin6_addr = in6addr_loopback;
+    a6.sin6_port = htons(std::uint16_t(port));
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0 ||
+        ::bind(fd6, reinterpret_cast<sockaddr *>(&a6), sizeof a6) != 0 || ::listen(fd6, 64) != 0)
         std::fprintf(stderr, "cannot listen on %d\n", port);
 }
+
+QString g_target = QStringLiteral("127.0.0.1");
 
 double cpuSeconds()
 {
@@ -66,7 +76,7 @@ double cpuSeconds()
 
 void start(tools::FrmPortScanner &w, int lower, int upper, int sockets)
 {
-    w.txtIP->setText(QStringLiteral("127.0.0.1"));
+    w.txtIP->setText(g_target);
     w.txtLowerBound->setText(QString::number(lower));
     w.txtUpperBound->setText(QString::number(upper));
     w.txtMaxConnections->setText(QString::number(sockets));
@@ -134,8 +144,10 @@ int main(int argc, char **argv)
         return 0;
     }
     int lower = 1, upper = 65535, count = 25;
-    if (mode == "full") {
+    if (mode == "full" || mode == "full6") {
         count = argc > 2 ? std::atoi(argv[2]) : 25;
+        if (mode == "full6")
+            g_target = QStringLiteral("::1");
     } else {
         lower = std::atoi(argv[2]);
         upper = std::atoi(argv[3]);
@@ -152,7 +164,7 @@ int main(int argc, char **argv)
     const double cpu = cpuSeconds() - cpu0;
     const qint64 stallUs = meter.stopUs();
     char what[64];
-    std::snprintf(what, sizeof what, "ours, ports %d-%d, %d sockets", lower, upper, count);
+    std::snprintf(what, sizeof what, "ours, %s ports %d-%d, %d sockets", qPrintable(g_target), lower, upper, count);
     std::printf("%-40s %7.3f s  (cpu %.3f s, %d open%s)  longest event-loop stall %.1f ms\n", what, seconds, cpu,
                 window.lstOpenPorts->count(), ended ? "" : ", DID NOT END", stallUs / 1e3);
     return 0;

@@ -20,7 +20,7 @@ namespace {
 
 // Sends TTL 1, 2, ... one after the other until the target (or an error) ends the trace.
 // Returns the number of hops; runs the event loop meanwhile.
-int trace(platform::EchoService &echo, std::uint32_t target)
+int trace(platform::EchoService &echo, const platform::IpAddress &target)
 {
     QEventLoop loop;
     int hops = 0;
@@ -46,7 +46,7 @@ int trace(platform::EchoService &echo, std::uint32_t target)
 }
 
 // Four echoes, each sent when the previous one is answered, as a ping run does.
-int ping(platform::EchoService &echo, std::uint32_t target, int count)
+int ping(platform::EchoService &echo, const platform::IpAddress &target, int count)
 {
     QEventLoop loop;
     int replies = 0;
@@ -83,12 +83,12 @@ int main(int argc, char **argv)
     const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
     // "helper": through the probe helper beside this program, as a user without ICMP sockets.
     const bool throughHelper = argc > 3 && std::strcmp(argv[3], "helper") == 0;
-    in_addr a{};
-    if (inet_pton(AF_INET, targetText, &a) != 1) {
-        std::fprintf(stderr, "usage: %s DOTTED-ADDRESS [RUNS [helper]]\n", argv[0]);
+    const auto parsed = platform::IpAddress::fromText(QString::fromLocal8Bit(targetText));
+    if (!parsed) {
+        std::fprintf(stderr, "usage: %s ADDRESS (IPv4 or IPv6) [RUNS [helper]]\n", argv[0]);
         return 2;
     }
-    const std::uint32_t target = ntohl(a.s_addr);
+    const platform::IpAddress target = *parsed;
 
     using Kind = platform::LinuxEchoService::SocketKind;
     platform::LinuxEchoService echo(throughHelper ? Kind::Helper : Kind::Automatic);

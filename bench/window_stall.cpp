@@ -114,9 +114,9 @@ int main(int argc, char **argv)
                                           none.error = platform::LookupHostNotFound;
                                           return none;
                                       },
-                                      [](std::uint32_t address) {
+                                      [](const platform::IpAddress &address) {
                                           platform::HostLookup found;
-                                          found.hostName = QStringLiteral("hop-%1.bench").arg(address & 0xFF);
+                                          found.hostName = QStringLiteral("hop-%1.bench").arg(address.v4() & 0xFF);
                                           found.addresses.append(address);
                                           return found;
                                       }});

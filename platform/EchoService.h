@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/EchoStatus.h"
+#include "platform/IpAddress.h"
 #include "platform/Result.h"
 
 #include <QByteArray>
@@ -12,18 +13,18 @@
 namespace platform {
 
 struct EchoRequest {
-    std::uint32_t address = 0; // IPv4, host byte order
+    IpAddress address;         // IPv4 goes out as ICMP, IPv6 as ICMPv6
     int ttl = 128;
     QByteArray data;
     int timeoutMs = 1000;
 };
 
 struct EchoReply {
-    std::uint32_t address = 0; // who answered (the target or a router), host byte order
+    IpAddress address;         // who answered (the target or a router)
     int status = EchoTimedOut;
     int roundTripMs = 0;       // measured on a monotonic clock
     int dataSize = 0;          // bytes of echo data in the reply
-    int ttl = 0;               // time-to-live of the reply packet
+    int ttl = 0;               // time-to-live (IPv6: hop limit) of the reply packet
 };
 
 // Sends ICMP echo requests without blocking. Each request is answered exactly once, later, on

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/IpAddress.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -21,10 +23,10 @@ enum LookupError : int {
 struct HostLookup {
     int error = LookupOk;
     QString hostName;                   // canonical or reverse name
-    QList<std::uint32_t> addresses;     // IPv4, host byte order
+    QList<IpAddress> addresses;         // in the system's order of preference
 };
 
-// Forward (IPv4 only) and reverse lookups that never block the caller's thread. The callback
+// Forward and reverse lookups, both address families, that never block the caller's thread. The callback
 // runs later on the caller's thread; not at all when its context object is gone. A caller that
 // names many addresses in one run keeps their answers with ReverseLookupRun (ReverseLookupRun.h).
 class NameService {
@@ -32,7 +34,7 @@ public:
     using Callback = std::function<void(const HostLookup &)>;
     virtual ~NameService() = default;
     virtual void lookupName(const QString &name, QObject *context, Callback done) = 0;
-    virtual void lookupAddress(std::uint32_t address, QObject *context, Callback done) = 0;
+    virtual void lookupAddress(const IpAddress &address, QObject *context, Callback done) = 0;
 };
 
 } // namespace platform

@@ -26,7 +26,7 @@ public:
     ReverseLookupRun(const ReverseLookupRun &) = delete;
     ReverseLookupRun &operator=(const ReverseLookupRun &) = delete;
 
-    void lookupAddress(std::uint32_t address, QObject *context, NameService::Callback done)
+    void lookupAddress(const IpAddress &address, QObject *context, NameService::Callback done)
     {
         if (const auto known = m_answers.constFind(address); known != m_answers.cend()) {
             answerLater(context, std::move(done), *known);
@@ -39,7 +39,7 @@ public:
         waiting->push_back({context, std::move(done)});
         if (asked)
             return;
-        m_service.lookupAddress(address, &m_self, [this, address](const HostLookup &answer) {
+        m_service.lookupAddress(address, &m_self, [this, address = address](const HostLookup &answer) {
             m_answers.insert(address, answer);
             const std::vector<Waiter> waiters = m_waiting.take(address);
             for (const Waiter &w : waiters) {
@@ -70,8 +70,8 @@ private:
 
     NameService &m_service;
     QObject m_self;   // context of this run's own lookups: gone with the run
-    QHash<std::uint32_t, HostLookup> m_answers;
-    QHash<std::uint32_t, std::vector<Waiter>> m_waiting;
+    QHash<IpAddress, HostLookup> m_answers;
+    QHash<IpAddress, std::vector<Waiter>> m_waiting;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/IpAddress.h"
 #include "platform/Result.h"
 
 #include <QByteArray>
@@ -38,9 +39,9 @@ inline bool isLocalShortage(int number)
 
 enum class SocketProtocol { Tcp = 0, Udp = 1 };
 
-// An IPv4 endpoint, both numbers in host byte order.
+// An address and a port (host byte order).
 struct Endpoint {
-    std::uint32_t address = 0;
+    IpAddress address;
     std::uint16_t port = 0;
     friend bool operator==(const Endpoint &, const Endpoint &) = default;
 };

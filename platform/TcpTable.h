@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/IpAddress.h"
 #include "platform/Result.h"
 
 #include <cstdint>
@@ -30,15 +31,18 @@ constexpr int TcpTableNotSupported = 50;
 // One TCP endpoint: a listener, a connection, or one on its way in or out.
 struct TcpRow {
     int state = TcpUnknown;           // TcpStateCode
-    std::uint32_t localAddress = 0;   // IPv4, host byte order
+    IpAddress localAddress;
     std::uint16_t localPort = 0;
-    std::uint32_t remoteAddress = 0;  // IPv4, host byte order; 0 for a listener
+    IpAddress remoteAddress;          // 0.0.0.0 or :: for a listener
     std::uint16_t remotePort = 0;
+    // An IPv6 socket on :: that takes IPv4 connections too (IPV6_V6ONLY off): its addresses
+    // stand for both families.
+    bool dualStack = false;
 
     friend bool operator==(const TcpRow &, const TcpRow &) = default;
 };
 
-// The system's table of IPv4 TCP endpoints, in the system's own order (unsorted). read() may be
+// The system's table of TCP endpoints of both families, in the system's own order (unsorted). read() may be
 // called from any thread, one call at a time; it reads the network namespace of its thread.
 class TcpTable {
 public:

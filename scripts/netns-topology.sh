@@ -16,6 +16,11 @@
 #   198.18.9.0/24   r3 has an "unreachable" route: it answers host unreachable
 #   198.18.10.0/24  r3 has no route at all: it answers net unreachable
 #   198.18.11.0/24  r3 has a blackhole route: nobody answers
+#
+# IPv6 beside it (the documentation range, used only inside the namespaces): link i is
+# 2001:db8:0:i::/64, left end ::1, right end ::2, so the target is 2001:db8:0:3::2. Beyond r3,
+# 2001:db8:9::/48 has an "unreachable" route and 2001:db8:a::/48 none (both answered as no route,
+# ICMPv6 has one code for the two), 2001:db8:b::/48 a blackhole route.
 # The client may open unprivileged ICMP sockets (ping_group_range covers every group).
 set -euo pipefail
 
@@ -50,6 +55,9 @@ up() {
     ip link add "l$i" netns "$(ns "$left")" type veth peer name "r$i" netns "$(ns "$right")"
     ip -n "$(ns "$left")" addr add "198.18.$i.1/24" dev "l$i"
     ip -n "$(ns "$right")" addr add "198.18.$i.2/24" dev "r$i"
+    # nodad: usable at once, not after duplicate address detection.
+    ip -n "$(ns "$left")" addr add "2001:db8:0:$i::1/64" dev "l$i" nodad
+    ip -n "$(ns "$right")" addr add "2001:db8:0:$i::2/64" dev "r$i" nodad
     ip -n "$(ns "$left")" link set "l$i" up
     ip -n "$(ns "$right")" link set "r$i" up
   done
@@ -59,6 +67,8 @@ up() {
     # Every probe gets its error, however fast they come.
     set_sys "$r" net/ipv4/icmp_ratelimit 0
     set_sys "$r" net/ipv4/icmp_msgs_per_sec 100000 2>/dev/null || true
+    set_sys "$r" net/ipv6/conf/all/forwarding 1
+    set_sys "$r" net/ipv6/icmp/ratelimit 0
   done
   set_sys cli net/ipv4/ping_group_range "0 2147483647"
 
@@ -78,12 +88,22 @@ up() {
   ip -n "$(ns r3)" route add unreachable 198.18.9.0/24
   ip -n "$(ns r3)" route add blackhole 198.18.11.0/24
 
+  ip -6 -n "$(ns cli)" route add default via 2001:db8:0:0::2
+  ip -6 -n "$(ns tgt)" route add default via 2001:db8:0:3::1
+  ip -6 -n "$(ns r1)" route add default via 2001:db8:0:1::2
+  ip -6 -n "$(ns r2)" route add 2001:db8:0:0::/64 via 2001:db8:0:1::1
+  ip -6 -n "$(ns r2)" route add default via 2001:db8:0:2::2
+  ip -6 -n "$(ns r3)" route add 2001:db8:0:0::/63 via 2001:db8:0:2::1
+  ip -6 -n "$(ns r3)" route add unreachable 2001:db8:9::/48
+  ip -6 -n "$(ns r3)" route add blackhole 2001:db8:b::/48
+
   if [ "$silent" != none ]; then
     in_ns "r$silent" nft -f - <<'EOF'
 table inet silent {
   chain out {
     type filter hook output priority 0;
     icmp type time-exceeded drop
+    icmpv6 type time-exceeded drop
   }
 }
 EOF

@@ -93,7 +93,7 @@ FrmNetstat::FrmNetstat(platform::TcpTable &table, platform::NameService &names, 
 
 struct FrmNetstat::TableRead {
     platform::Result<std::vector<platform::TcpRow>> rows = platform::Error{};
-    QSet<std::uint32_t> addresses; // every local and remote address, once
+    QSet<platform::IpAddress> addresses; // every local and remote address, once
 };
 
 FrmNetstat::~FrmNetstat()
@@ -157,14 +157,14 @@ void FrmNetstat::tableRead(quint64 generation, TableRead &read)
         return;
     }
     m_deadline.start(m_nameDeadline);
-    for (const std::uint32_t address : std::as_const(read.addresses)) {
+    for (const platform::IpAddress &address : std::as_const(read.addresses)) {
         m_names.lookupAddress(address, this, [this, generation, address](const platform::HostLookup &found) {
             nameArrived(generation, address, found);
         });
     }
 }
 
-void FrmNetstat::nameArrived(quint64 generation, std::uint32_t address, const platform::HostLookup &found)
+void FrmNetstat::nameArrived(quint64 generation, const platform::IpAddress &address, const platform::HostLookup &found)
 {
     if (generation != m_generation || !m_pendingNames.remove(address))
         return;

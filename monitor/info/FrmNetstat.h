@@ -56,7 +56,7 @@ private:
     void Command2_Click();
     struct TableRead;
     void tableRead(quint64 generation, TableRead &read);
-    void nameArrived(quint64 generation, std::uint32_t address, const platform::HostLookup &found);
+    void nameArrived(quint64 generation, const platform::IpAddress &address, const platform::HostLookup &found);
     void namesSettled(); // the status line says when the table was read, and the load ends
     void endLoad();      // buttons and pointer back
 
@@ -67,7 +67,7 @@ private:
     QPointer<FrmNetstatSave> *m_saveSlot;
     std::chrono::milliseconds m_nameDeadline{3000};
     QTimer m_deadline;
-    QSet<std::uint32_t> m_pendingNames;
+    QSet<platform::IpAddress> m_pendingNames;
     quint64 m_generation = 0;
     bool m_loading = false;
     // Reads the table off the window's thread, so a large table never stalls the window. Started

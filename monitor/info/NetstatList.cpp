@@ -14,15 +14,6 @@ QString TcpStateName(int state)
     return QString::fromLatin1(names[std::size_t(state - 1)]);
 }
 
-QString dottedAddress(std::uint32_t address)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(address >> 24)
-        .arg((address >> 16) & 0xFF)
-        .arg((address >> 8) & 0xFF)
-        .arg(address & 0xFF);
-}
-
 QStringList netstatSaveLines(const QString &statusLine, const std::vector<NetstatRow> &rows)
 {
     QStringList lines;

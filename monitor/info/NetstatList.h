@@ -22,8 +22,6 @@ struct NetstatRow {
 // The name of a TCP state number (1 "CLOSED" ... 12 "DELETE_TCB"); empty for any other number.
 QString TcpStateName(int state);
 
-// An IPv4 address (host byte order) as dotted-decimal text.
-QString dottedAddress(std::uint32_t address);
 
 // The save list of a table: the status line, "", "Total Connections: N", "", then eight lines per
 // row (its position with at least two digits and its status, six TAB-indented captions with the

@@ -2,6 +2,18 @@
 
 namespace info {
 
+namespace {
+
+// A dual-stack socket's unspecified address stands for both families: "*", as ss shows it.
+QString addressText(const platform::TcpRow &row, const platform::IpAddress &address)
+{
+    if (row.dualStack && address.isUnspecified())
+        return QStringLiteral("*");
+    return address.toString();
+}
+
+} // namespace
+
 void NetstatModel::setRows(std::vector<platform::TcpRow> rows)
 {
     beginResetModel();
@@ -10,7 +22,7 @@ void NetstatModel::setRows(std::vector<platform::TcpRow> rows)
     endResetModel();
 }
 
-void NetstatModel::setName(std::uint32_t address, const QString &name)
+void NetstatModel::setName(const platform::IpAddress &address, const QString &name)
 {
     m_names.insert(address, name);
     if (!m_rows.empty())
@@ -20,10 +32,10 @@ void NetstatModel::setName(std::uint32_t address, const QString &name)
 QString NetstatModel::text(const platform::TcpRow &row, int column) const
 {
     switch (column) {
-    case LocalIp: return dottedAddress(row.localAddress);
+    case LocalIp: return addressText(row, row.localAddress);
     case LocalComputer: return m_names.value(row.localAddress);
     case LocalPort: return QString::number(row.localPort);
-    case RemoteIp: return dottedAddress(row.remoteAddress);
+    case RemoteIp: return addressText(row, row.remoteAddress);
     case RemoteComputer: return m_names.value(row.remoteAddress);
     case RemotePort: return QString::number(row.remotePort);
     case Status: return TcpStateName(row.state);

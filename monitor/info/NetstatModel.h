@@ -22,8 +22,8 @@ public:
 
     // Replaces every row; the names go with the old rows.
     void setRows(std::vector<platform::TcpRow> rows);
-    // The host name of an address (host byte order), shown in every row that has the address.
-    void setName(std::uint32_t address, const QString &name);
+    // The host name of an address, shown in every row that has the address.
+    void setName(const platform::IpAddress &address, const QString &name);
 
     const std::vector<platform::TcpRow> &tcpRows() const { return m_rows; }
     NetstatRow row(int position) const;
@@ -38,7 +38,7 @@ private:
     QString text(const platform::TcpRow &row, int column) const;
 
     std::vector<platform::TcpRow> m_rows;
-    QHash<std::uint32_t, QString> m_names;
+    QHash<platform::IpAddress, QString> m_names;
 };
 
 } // namespace info

@@ -63,15 +63,6 @@ QString EchoLayer::hopLabel(int hop)
     return (hop < 10 ? QStringLiteral(" # 0") : QStringLiteral(" # ")) + QString::number(hop);
 }
 
-QString EchoLayer::dotted(std::uint32_t address)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(address >> 24)
-        .arg((address >> 16) & 0xFF)
-        .arg((address >> 8) & 0xFF)
-        .arg(address & 0xFF);
-}
-
 bool EchoLayer::versionSupported(int wVersion)
 {
     const int major = LoByte(wVersion);

@@ -33,14 +33,14 @@ public:
         std::function<void(const QString &)> setStatus;      // ping: status box text replaced
         std::function<void(const QString &)> appendStatus;   // ping: appended; lines end in CR LF
         std::function<void(const QString &)> message;        // trace: start-up and lookup failures
-        std::function<void(const QString &)> destination;    // trace: dotted address of the target
+        std::function<void(const QString &)> destination;    // trace: address of the target, as text
         std::function<void(const QString &)> progress;       // trace: progress text
         std::function<void(const HopRow &)> addHop;          // trace: one row per probe
     };
 
     // Per-instance state, named as the windows' code has always named it.
     struct State {
-        std::uint32_t DestAddress = 0;   // host byte order; changes only on a successful lookup
+        platform::IpAddress DestAddress; // changes only on a successful lookup
         QByteArray EchoData;
         QString ReplyAddress;
         QString ReplyMessage;
@@ -80,7 +80,8 @@ public:
     static QString GetRCode(int status);
     // " # 0" + n below 10, else " # " + n.
     static QString hopLabel(int hop);
-    static QString dotted(std::uint32_t address);
+    // Dotted quad, or the standard IPv6 text form.
+    static QString dotted(const platform::IpAddress &address) { return address.toString(); }
     static int HiByte(int word) { return (std::int16_t(word) / 256) & 0xFF; }
     static int LoByte(int word) { return word & 0xFF; }
     // The start-up check: true when a granted socket version (major in the low byte, minor in

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,14 +19,17 @@ namespace tools {
 
 namespace {
 
-// Dotted text as the classic address parser reads it (one to four parts, decimal, octal or hex);
-// the all-ones address cannot be told from its failure value and counts as no address.
-std::optional<std::uint32_t> parseAddress(const QString &text)
+// Dotted text as the classic address parser reads it (one to four parts, decimal, octal or hex),
+// or an IPv6 address (text with a colon); the all-ones IPv4 address cannot be told from the
+// classic parser's failure value and counts as no address.
+std::optional<platform::IpAddress> parseAddress(const QString &text)
 {
+    if (text.contains(QLatin1Char(':')))
+        return platform::IpAddress::fromText(text);
     const in_addr_t address = ::inet_addr(text.toLatin1().constData());
     if (address == INADDR_NONE || text.contains(QChar(0)))
         return std::nullopt;
-    return ntohl(address);
+    return platform::IpAddress(ntohl(address));
 }
 
 // A host name as the classic host entry holds it: up to the first NUL, at most 256 characters.
@@ -52,6 +56,7 @@ FrmResolve::FrmResolve(platform::NameService &names, QWidget *parent)
       Command1(new QPushButton(QStringLiteral("Get"), Frame2)),
       Label1(new QLabel(QStringLiteral("IP Address"), Frame2)),
       Text2(new QLineEdit(Frame2)),
+      lstAddresses(new QListWidget(Frame2)),
       Frame4(frame(QStringLiteral("Frame4"), QStringLiteral("Get Host By IP Address"), this)),
       Text3(new QLineEdit(kAddressPlaceholder, Frame4)),
       Command3(new QPushButton(QStringLiteral("Get Host Name"), Frame4)),
@@ -66,6 +71,8 @@ FrmResolve::FrmResolve(platform::NameService &names, QWidget *parent)
     ToolWindow::name(Command1, QStringLiteral("Command1"));
     ToolWindow::name(Label1, QStringLiteral("Label1"));
     ToolWindow::name(Text2, QStringLiteral("Text2"), QStringLiteral("IP Address"));
+    ToolWindow::name(lstAddresses, QStringLiteral("lstAddresses"), QStringLiteral("Every address of the name"));
+    lstAddresses->setMaximumHeight(4 * lstAddresses->fontMetrics().height() + 8);
     ToolWindow::name(Text3, QStringLiteral("Text3"), QStringLiteral("IP address"));
     ToolWindow::name(Command3, QStringLiteral("Command3"));
     ToolWindow::name(Label12, QStringLiteral("Label12"));
@@ -84,8 +91,9 @@ FrmResolve::FrmResolve(platform::NameService &names, QWidget *parent)
         grid->addWidget(result, 2, 0, 1, 2);
         input->setMinimumWidth(220);
         button->setMinimumWidth(110);
+        return grid;
     };
-    layOut(Frame2, Text1, Command1, Label1, Text2);
+    layOut(Frame2, Text1, Command1, Label1, Text2)->addWidget(lstAddresses, 3, 0, 1, 2);
     layOut(Frame4, Text3, Command3, Label12, Text4);
     auto *column = new QVBoxLayout(this);
     column->addWidget(Frame2);
@@ -133,10 +141,14 @@ void FrmResolve::HostToIP(QLineEdit *hostBox, QLineEdit *addressBox)
     QObject *context = replaceLookup(m_forward);
     m_names.lookupName(hostBox->text().trimmed(), context,
                        [this, addressBox](const platform::HostLookup &found) {
-                           if (found.error != platform::LookupOk)
+                           lstAddresses->clear();
+                           if (found.error != platform::LookupOk) {
                                addressBox->setText(kUnresolved);
-                           else if (!found.addresses.isEmpty())
-                               addressBox->setText(EchoLayer::dotted(found.addresses.last()));
+                           } else if (!found.addresses.isEmpty()) {
+                               addressBox->setText(found.addresses.last().toString());
+                               for (const platform::IpAddress &address : found.addresses)
+                                   lstAddresses->addItem(address.toString());
+                           }
                            lookupEnded(m_forward);
                        });
 }
@@ -145,7 +157,7 @@ void FrmResolve::Command3_Click()
 {
     if (Text3->text() == kAddressPlaceholder)
         return;
-    const std::optional<std::uint32_t> address = parseAddress(Text3->text().trimmed());
+    const std::optional<platform::IpAddress> address = parseAddress(Text3->text().trimmed());
     if (!address) {
         delete m_reverse; // a lookup still in flight is replaced by this answer
         Text4->setText(kUnresolved);

@@ -8,12 +8,13 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 namespace tools {
 
-// The resolver window: a host name's IPv4 address, and an IPv4 address's host name, through the
-// name service. Lookups run without holding the window; while one runs the window shows the busy
+// The resolver window: a host name's addresses, and an IPv4 or IPv6 address's host name, through
+// the name service. Lookups run without holding the window; while one runs the window shows the busy
 // pointer, and a new lookup of the same kind replaces the one in flight.
 class FrmResolve : public QWidget {
     Q_OBJECT
@@ -32,6 +33,9 @@ public:
     QPushButton *Command1;
     QLabel *Label1;
     QLineEdit *Text2;
+    // Every address of the last forward answer, in the system's order of preference; Text2
+    // shows the last of them.
+    QListWidget *lstAddresses;
     QGroupBox *Frame4;
     QLineEdit *Text3;
     QPushButton *Command3;

@@ -2,7 +2,6 @@
 
 #include "core/MessageBox.h"
 #include "core/SingleWindow.h"
-#include "monitor/tools/DottedAddress.h"
 #include "monitor/tools/FrmPortScanner.h"
 #include "monitor/tools/FrmSaveList.h"
 #include "monitor/tools/ToolWindow.h"
@@ -27,12 +26,12 @@ namespace {
 
 enum Column { ColHop, ColIp, ColHost };
 
-// A hop's address to look up: a dotted-quad IPv4 address, host byte order. The broadcast
-// address, which cannot be told from an error, is none.
-std::optional<std::uint32_t> parseAddress(const QString &text)
+// A hop's address to look up: a dotted quad or an IPv6 address. The IPv4 broadcast address,
+// which cannot be told from an error, is none.
+std::optional<platform::IpAddress> parseAddress(const QString &text)
 {
-    const auto address = parseDotted(text.trimmed());
-    if (address == 0xFFFFFFFFu)
+    const auto address = platform::IpAddress::fromText(text.trimmed());
+    if (address == platform::IpAddress(0xFFFFFFFFu))
         return std::nullopt;
     return address;
 }

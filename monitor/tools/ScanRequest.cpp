@@ -1,6 +1,6 @@
 #include "monitor/tools/ScanRequest.h"
 
-#include "monitor/tools/DottedAddress.h"
+#include "platform/IpAddress.h"
 
 #include <QRegularExpression>
 
@@ -58,9 +58,10 @@ std::variant<ScanRequest, ScanInputError> readScanRequest(const QString &hostTex
     if (socketsField.isEmpty())
         return ScanInputError{QStringLiteral("txtMaxConnections"), QStringLiteral("Please Enter A Max Connection")};
 
-    if (!parseDotted(host) && !isHostName(host))
+    if (!platform::IpAddress::fromText(host) && !isHostName(host))
         return ScanInputError{QStringLiteral("txtIP"),
-                              QStringLiteral("IP Address: enter a host name or a dotted address such as 10.0.0.1.")};
+                              QStringLiteral("IP Address: enter a host name, a dotted address such as 10.0.0.1 or an IPv6 address "
+                                             "such as 2001:db8::1.")};
     const auto lower = wholeNumber(lowerField, 1, 65535);
     if (!lower)
         return ScanInputError{QStringLiteral("txtLowerBound"),

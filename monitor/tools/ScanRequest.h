@@ -8,7 +8,7 @@ namespace tools {
 
 // A port scan as the scanner's four fields ask for it, checked before anything starts.
 struct ScanRequest {
-    QString host;    // a host name or a dotted IPv4 address
+    QString host;    // a host name, a dotted IPv4 address or an IPv6 address
     int lower = 0;   // 1-65535
     int upper = 0;   // lower-65535
     int sockets = 0; // 1-99

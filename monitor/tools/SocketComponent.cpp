@@ -1,6 +1,5 @@
 #include "monitor/tools/SocketComponent.h"
 
-#include "monitor/tools/DottedAddress.h"
 #include "monitor/tools/EchoLayer.h"
 
 namespace tools {
@@ -17,7 +16,7 @@ QString lookupText(int number)
     case platform::LookupNoRecovery:
         return QStringLiteral("The name server failed");
     default:
-        return QStringLiteral("The name has no IPv4 address");
+        return QStringLiteral("The name has no address");
     }
 }
 
@@ -149,9 +148,9 @@ QString SocketComponent::RemoteHost(int index) const { return find(index) ? find
 QString SocketComponent::RemoteHostIP(int index) const
 {
     const Element *e = find(index);
-    if (!e || (e->peer.address == 0 && e->peer.port == 0))
+    if (!e || e->peer == platform::Endpoint{})
         return {};
-    return EchoLayer::dotted(e->peer.address);
+    return e->peer.address.toString();
 }
 int SocketComponent::RemotePort(int index) const { return find(index) ? find(index)->remotePort : 0; }
 SocketComponent::State SocketComponent::state(int index) const
@@ -183,7 +182,7 @@ platform::Status SocketComponent::Connect(int index, std::optional<QString> host
     e->received.clear();
     e->sent = false;
 
-    if (const auto address = parseDotted(e->remoteHost)) {
+    if (const auto address = platform::IpAddress::fromText(e->remoteHost)) {
         startConnect(*e, *address);
         return platform::ok();
     }
@@ -223,7 +222,7 @@ void SocketComponent::resolved(const QString &host, const platform::HostLookup &
     }
 }
 
-void SocketComponent::startConnect(Element &e, std::uint32_t address)
+void SocketComponent::startConnect(Element &e, const platform::IpAddress &address)
 {
     e.state = State::Connecting;
     e.peer = {address, std::uint16_t(e.remotePort)};
@@ -290,7 +289,7 @@ platform::Status SocketComponent::Accept(int index, int requestId)
     e->state = State::Connected;
     e->peer = e->socket->remoteEndpoint();
     e->remotePort = e->peer.port;
-    e->remoteHost = EchoLayer::dotted(e->peer.address);
+    e->remoteHost = e->peer.address.toString();
     e->received.clear();
     e->sent = false;
     return platform::ok();

@@ -26,7 +26,8 @@ namespace tools {
 // event is accepted and closed, and listening goes on), dataArrival (bytes waiting for GetData;
 // for UDP one event per datagram), peerClosed (the other end finished sending).
 //
-// Host names are looked up once per component and name (dotted addresses need no lookup); all
+// Host names are looked up once per component and name (address literals of either family need
+// no lookup) and connected to at the first address the system prefers; all
 // elements connecting to the same name share that one answer until ForgetHosts().
 class SocketComponent : public QObject {
     Q_OBJECT
@@ -54,7 +55,7 @@ public:
     int LocalPort(int index) const;                // 0: the system chooses
     void setLocalPort(int index, int port);
     QString RemoteHost(int index) const;           // as given to Connect
-    QString RemoteHostIP(int index) const;         // dotted address of the peer (UDP: last sender)
+    QString RemoteHostIP(int index) const;         // address of the peer as text (UDP: last sender)
     int RemotePort(int index) const;               // of the last connect (UDP: last sender)
     State state(int index) const;
     int Timeout(int index) const;                  // connect time-out, ms
@@ -92,14 +93,14 @@ private:
     struct Element;
     Element *find(int index) const;
     void attach(int index, Element &e);
-    void startConnect(Element &e, std::uint32_t address);
+    void startConnect(Element &e, const platform::IpAddress &address);
     void resolved(const QString &host, const platform::HostLookup &answer);
     void takeIncoming(int index);
 
     platform::StreamSocketService &m_sockets;
     platform::NameService &m_names;
     std::map<int, std::unique_ptr<Element>> m_elements;
-    QHash<QString, std::uint32_t> m_hosts;          // names looked up, first IPv4 address
+    QHash<QString, platform::IpAddress> m_hosts;    // names looked up, first address
     QHash<QString, QList<int>> m_waiting;           // names being looked up, elements waiting
     std::map<int, std::unique_ptr<platform::StreamSocket>> m_requests;
     int m_nextRequest = 1;

@@ -92,8 +92,8 @@ public:
     }
 };
 
-// A reply from `address` (host byte order) with the given status and figures.
-inline platform::EchoReply echoReply(std::uint32_t address, int status = platform::EchoSuccess, int rttMs = 0,
+// A reply from `address` with the given status and figures.
+inline platform::EchoReply echoReply(const platform::IpAddress &address, int status = platform::EchoSuccess, int rttMs = 0,
                                      int dataSize = 32, int ttl = 64)
 {
     platform::EchoReply r;

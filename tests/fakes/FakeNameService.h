@@ -17,7 +17,7 @@ namespace fakes {
 // "host not found". Answers arrive later on the event loop, not at all once the context is gone.
 class FakeNameService final : public platform::NameService {
 public:
-    void addHost(const QString &name, QList<std::uint32_t> addresses)
+    void addHost(const QString &name, QList<platform::IpAddress> addresses)
     {
         platform::HostLookup l;
         l.hostName = name;
@@ -32,7 +32,7 @@ public:
     }
     // The next lookup of `name` gets `answer`; later ones fall back to the table.
     void queueName(const QString &name, platform::HostLookup answer) { m_queued[name].push_back(std::move(answer)); }
-    void addReverse(std::uint32_t address, const QString &name)
+    void addReverse(const platform::IpAddress &address, const QString &name)
     {
         platform::HostLookup l;
         l.hostName = name;
@@ -52,7 +52,7 @@ public:
         }
         deliver(m_names.value(name, notFound()), context, std::move(done));
     }
-    void lookupAddress(std::uint32_t address, QObject *context, Callback done) override
+    void lookupAddress(const platform::IpAddress &address, QObject *context, Callback done) override
     {
         addressQueries << address;
         if (auto held = m_heldAddresses.find(address); held != m_heldAddresses.end()) {
@@ -63,8 +63,8 @@ public:
     }
 
     // Reverse lookups of a held address wait until it is released; one never released never answers.
-    void hold(std::uint32_t address) { m_heldAddresses[address]; }
-    void release(std::uint32_t address)
+    void hold(const platform::IpAddress &address) { m_heldAddresses[address]; }
+    void release(const platform::IpAddress &address)
     {
         const auto waiting = m_heldAddresses.take(address);
         for (const auto &[context, done] : waiting)
@@ -85,7 +85,7 @@ public:
     }
 
     QStringList nameQueries;
-    QList<std::uint32_t> addressQueries;
+    QList<platform::IpAddress> addressQueries;
 
 private:
     static platform::HostLookup notFound()
@@ -107,7 +107,7 @@ private:
     }
 
     QHash<QString, platform::HostLookup> m_names;
-    QHash<std::uint32_t, platform::HostLookup> m_reverse;
+    QHash<platform::IpAddress, platform::HostLookup> m_reverse;
     QHash<QString, std::deque<platform::HostLookup>> m_queued;
     struct Held {
         platform::HostLookup answer;
@@ -116,7 +116,7 @@ private:
     };
     bool m_holding = false;
     std::vector<Held> m_held;
-    QHash<std::uint32_t, std::vector<std::pair<QPointer<QObject>, Callback>>> m_heldAddresses;
+    QHash<platform::IpAddress, std::vector<std::pair<QPointer<QObject>, Callback>>> m_heldAddresses;
 };
 
 } // namespace fakes

@@ -3,7 +3,7 @@
 // sockets of one address family (sock_diag). Dumps the current thread's network namespace: run it
 // under `ip netns exec` for another one.
 //
-//   netlink_capture link|stats|tcp4|tcp6 FILE
+//   netlink_capture link|stats|tcp4|tcp4-all|tcp6 FILE
 
 #include "platform/linux/netlink/NetlinkSocket.h"
 #include "platform/linux/netlink/RtnetlinkParser.h"
@@ -17,20 +17,28 @@
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <linux/inet_diag.h>
+
+#include <cstddef>
 #include <cstring>
 #include <string>
 
 int main(int argc, char **argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s link|stats|tcp4|tcp6 FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s link|stats|tcp4|tcp4-all|tcp6 FILE\n", argv[0]);
         return 2;
     }
     const std::string what = argv[1];
     const bool links = what == "link";
-    const bool tcp = what == "tcp4" || what == "tcp6";
+    const bool tcp = what == "tcp4" || what == "tcp4-all" || what == "tcp6";
+    QByteArray tcpRequest = platform::tcpDiagRequest(what == "tcp6" ? AF_INET6 : AF_INET);
+    if (what == "tcp4-all") {   // every state, the bound-only sockets of kernels from 6.7 too
+        const std::uint32_t all = ~0u;
+        std::memcpy(tcpRequest.data() + offsetof(inet_diag_req_v2, idiag_states), &all, sizeof all);
+    }
     if (!links && !tcp && what != "stats") {
-        std::fprintf(stderr, "usage: %s link|stats|tcp4|tcp6 FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s link|stats|tcp4|tcp4-all|tcp6 FILE\n", argv[0]);
         return 2;
     }
     auto socket = platform::NetlinkSocket::open(tcp ? NETLINK_SOCK_DIAG : NETLINK_ROUTE);
@@ -41,7 +49,7 @@ int main(int argc, char **argv)
     QByteArray recorded;
     const auto status = socket.value().dump(
         tcp ? SOCK_DIAG_BY_FAMILY : links ? RTM_GETLINK : RTM_GETSTATS,
-        tcp     ? platform::tcpDiagRequest(what == "tcp4" ? AF_INET : AF_INET6)
+        tcp     ? tcpRequest
         : links ? platform::linkDumpRequest(true)
                 : platform::statsDumpRequest(),
         [&](QByteArrayView chunk) {

@@ -91,17 +91,28 @@ int main()
     close(gone.second);                                                // TIME_WAIT on its side
     const int dual = listener6("::", 9000, false);                     // IPv6, dual stack
     pair4(dual, "127.0.0.1", 40004, "127.0.0.1", 9000);                // accepted as ::ffff:127.0.0.1
-    const int six = listener6("::1", 9001, true);                      // IPv6 only: no rows
+    const int six = listener6("::1", 9001, true);                      // IPv6 only
     {
         const int fd = socket(AF_INET6, SOCK_STREAM, 0);
         sockaddr_in6 a{};
         a.sin6_family = AF_INET6;
-        a.sin6_port = htons(9001);
+        a.sin6_port = htons(40005);
         inet_pton(AF_INET6, "::1", &a.sin6_addr);
+        if (bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) < 0)
+            die("bind6");
+        a.sin6_port = htons(9001);
         if (connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) < 0)
             die("connect6");
         held.push_back(fd);
         held.push_back(accept(six, nullptr, nullptr));
+    }
+    {
+        // Bound and never used: kernels from 6.7 list it in a dump of every state, /proc and ss never.
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in a = v4("127.0.0.1", 9002);
+        if (bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) < 0)
+            die("bind");
+        held.push_back(fd);
     }
     usleep(200 * 1000); // the closes and shutdowns settle
     std::puts("ready");

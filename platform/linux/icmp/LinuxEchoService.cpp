@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,7 +22,7 @@ namespace platform {
 
 namespace {
 
-// Enough for the largest IPv4 datagram with its header.
+// Enough for the largest IPv4 datagram with its header (an ICMPv6 message comes without one).
 constexpr size_t ReceiveBufferSize = 65536;
 // Answers read per notifier activation; the level-triggered notifier fires again for the rest,
 // so a flood cannot hold the event loop.
@@ -66,9 +67,11 @@ LinuxEchoService::LinuxEchoService(SocketKind kind, QObject *parent, QString hel
 
 LinuxEchoService::~LinuxEchoService()
 {
-    delete m_notifier;
-    if (m_fd >= 0)
-        ::close(m_fd);
+    for (Channel *c : {&m_v4, &m_v6}) {
+        delete c->notifier;
+        if (c->fd >= 0)
+            ::close(c->fd);
+    }
 }
 
 Error LinuxEchoService::openFailure(int datagramErrno, int rawErrno, const QString &helperProgram, const Error &helper)
@@ -94,23 +97,28 @@ Error LinuxEchoService::openFailure(int datagramErrno, int rawErrno, const QStri
                      .arg(reasons.join(QStringLiteral("; ")), helperFix)};
 }
 
-int LinuxEchoService::openRawSocket()
+int LinuxEchoService::openRawSocket(int family)
 {
-    const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    const int fd = ::socket(family, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                            family == AF_INET6 ? IPPROTO_ICMPV6 : IPPROTO_ICMP);
     return fd >= 0 ? fd : -errno;
 }
 
-Status LinuxEchoService::adoptRaw(int fd)
+Status LinuxEchoService::adoptRaw(int fd, int fd6)
 {
-    if (m_fd >= 0 || m_helper)
+    if (m_v4.fd >= 0 || m_helper)
         return Error{EBUSY, QStringLiteral("the echo service already has its socket")};
     attach(fd, SocketKind::Raw);
+    if (fd6 >= 0)
+        attachTo(m_v6, fd6, AF_INET6);
+    else
+        m_v6.openErrno = EAFNOSUPPORT;
     return ok();
 }
 
 Status LinuxEchoService::open()
 {
-    if (m_fd >= 0 || m_helper)
+    if (m_v4.fd >= 0 || m_helper)
         return ok();
     const auto tries = [this](SocketKind kind) { return m_wanted == kind || m_wanted == SocketKind::Automatic; };
     int datagramErrno = 0;
@@ -119,6 +127,7 @@ Status LinuxEchoService::open()
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (fd >= 0) {
             attach(fd, SocketKind::Datagram);
+            openV6(SocketKind::Datagram);
             return ok();
         }
         datagramErrno = errno;
@@ -127,6 +136,7 @@ Status LinuxEchoService::open()
         const int fd = openRawSocket();
         if (fd >= 0) {
             attach(fd, SocketKind::Raw);
+            openV6(SocketKind::Raw);
             return ok();
         }
         rawErrno = -fd;
@@ -145,34 +155,71 @@ Status LinuxEchoService::open()
     return openFailure(datagramErrno, rawErrno, m_helperProgram, helperError);
 }
 
+void LinuxEchoService::openV6(SocketKind kind)
+{
+    // The same kind as IPv4 (ping_group_range governs both datagram kinds); a system without
+    // IPv6 refuses the family, and IPv6 requests then find no route.
+    const int fd = kind == SocketKind::Datagram
+                       ? ::socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMPV6)
+                       : openRawSocket(AF_INET6);
+    if (fd < 0) {
+        m_v6.openErrno = kind == SocketKind::Datagram ? errno : -fd;
+        return;
+    }
+    attachTo(m_v6, fd, AF_INET6);
+}
+
 void LinuxEchoService::attach(int fd, SocketKind kind)
 {
-    m_fd = fd;
     m_openKind = kind;
-    if (kind == SocketKind::Datagram) {
-        // Router errors are queued for us to read; the TTL of each reply comes along.
-        setInt(m_fd, SOL_IP, IP_RECVERR, 1);
-        setInt(m_fd, SOL_IP, IP_RECVTTL, 1);
-    } else {
+    if (kind == SocketKind::Raw)
         m_identifier = nextRawIdentifier();
-        // A raw socket sees every ICMP message of the host; keep only what can answer an echo.
-        icmp_filter filter{};
-        filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH) | (1U << ICMP_SOURCE_QUENCH)
-                        | (1U << ICMP_TIME_EXCEEDED) | (1U << ICMP_PARAMETERPROB));
-        ::setsockopt(m_fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-    }
+    m_buffer.resize(ReceiveBufferSize);
+    attachTo(m_v4, fd, AF_INET);
+}
 
-    // No DF bit, as the echo options ask (flags 0): large echoes are fragmented, not refused.
-    setInt(m_fd, SOL_IP, IP_MTU_DISCOVER, IP_PMTUDISC_DONT);
+void LinuxEchoService::attachTo(Channel &channel, int fd, int family)
+{
+    channel.fd = fd;
+    channel.family = family;
+    const bool raw = m_openKind == SocketKind::Raw;
+    if (family == AF_INET) {
+        if (!raw) {
+            // Router errors are queued for us to read; the TTL of each reply comes along.
+            setInt(fd, SOL_IP, IP_RECVERR, 1);
+            setInt(fd, SOL_IP, IP_RECVTTL, 1);
+        } else {
+            // A raw socket sees every ICMP message of the host; keep only what can answer an echo.
+            icmp_filter filter{};
+            filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH) | (1U << ICMP_SOURCE_QUENCH)
+                            | (1U << ICMP_TIME_EXCEEDED) | (1U << ICMP_PARAMETERPROB));
+            ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+        }
+        // No DF bit, as the echo options ask (flags 0): large echoes are fragmented, not refused.
+        setInt(fd, SOL_IP, IP_MTU_DISCOVER, IP_PMTUDISC_DONT);
+    } else {
+        if (!raw) {
+            setInt(fd, SOL_IPV6, IPV6_RECVERR, 1);
+        } else {
+            // Neighbour discovery and the rest stay out; the kernel checks every checksum.
+            icmp6_filter filter;
+            ICMP6_FILTER_SETBLOCKALL(&filter);
+            for (const int type : {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG, ICMP6_TIME_EXCEEDED,
+                                   ICMP6_PARAM_PROB})
+                ICMP6_FILTER_SETPASS(type, &filter);
+            ::setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+        }
+        // The hop limit of every answer, where IPv4 has its TTL.
+        setInt(fd, SOL_IPV6, IPV6_RECVHOPLIMIT, 1);
+    }
     // The kernel's receive time comes with every answer (both queues), in the real-time clock.
     // When this is the host's first stamping socket, the kernel turns stamping on a moment later;
     // answers received before that are stamped when read.
-    setInt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, 1);
+    setInt(fd, SOL_SOCKET, SO_TIMESTAMPNS, 1);
     // Room for several of the largest replies at once.
-    setInt(m_fd, SOL_SOCKET, SO_RCVBUF, 4 * int(ReceiveBufferSize));
-    m_buffer.resize(ReceiveBufferSize);
-    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &LinuxEchoService::readAll);
+    setInt(fd, SOL_SOCKET, SO_RCVBUF, 4 * int(ReceiveBufferSize));
+    channel.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(channel.notifier, &QSocketNotifier::activated, this, [this, &channel] { readAll(channel); });
 }
 
 Status LinuxEchoService::send(const EchoRequest &request, QObject *context, Callback done)
@@ -200,21 +247,34 @@ Status LinuxEchoService::send(const EchoRequest &request, QObject *context, Call
         ++m_nextSequence;
     const std::uint16_t sequence = m_nextSequence++;
 
-    const QByteArray packet = icmp::buildEchoRequest(m_identifier, sequence, request.data);
+    const Channel &channel = channelFor(request.address);
+    if (channel.fd < 0) {
+        reply.status = icmp::statusForErrno(channel.openErrno ? channel.openErrno : EAFNOSUPPORT);
+        answerLater(context, std::move(done), reply);
+        return ok();
+    }
+    const bool v6 = channel.family == AF_INET6;
+    const QByteArray packet = v6 ? icmp::buildEchoRequest6(m_identifier, sequence, request.data)
+                                 : icmp::buildEchoRequest(m_identifier, sequence, request.data);
     const std::int64_t sentUs = m_clock.nowMicroseconds();
     const std::int64_t sentRealNs = realTimeNs();
-    int error = setInt(m_fd, SOL_IP, IP_TTL, request.ttl) == 0 ? 0 : errno;
+    const int set = v6 ? setInt(channel.fd, SOL_IPV6, IPV6_UNICAST_HOPS, request.ttl)
+                       : setInt(channel.fd, SOL_IP, IP_TTL, request.ttl);
+    int error = set == 0 ? 0 : errno;
     // A router error for an earlier request also leaves a pending socket error, and a send
     // fails with it instead of sending. Clear it first; should one arrive between the clear and
     // the send, the second attempt goes through. A real local failure fails both.
     if (error == 0) {
-        clearPendingError();
-        error = sendPacket(packet, request.address);
+        clearPendingError(channel);
+        error = sendPacket(channel, packet, request.address);
         if (error != 0) {
-            clearPendingError();
-            error = sendPacket(packet, request.address);
+            clearPendingError(channel);
+            error = sendPacket(channel, packet, request.address);
         }
     }
+    // With IPv6 switched off (disable_ipv6) there is no source address to send from.
+    if (v6 && error == EADDRNOTAVAIL)
+        error = ENETUNREACH;
     if (error != 0) {
         reply.status = icmp::statusForErrno(error);
         answerLater(context, std::move(done), reply);
@@ -227,42 +287,52 @@ Status LinuxEchoService::send(const EchoRequest &request, QObject *context, Call
     return ok();
 }
 
-int LinuxEchoService::sendPacket(const QByteArray &packet, std::uint32_t address)
+int LinuxEchoService::sendPacket(const Channel &channel, const QByteArray &packet, const IpAddress &address)
 {
     sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(address);
+    sockaddr_in6 to6{};
+    const sockaddr *target = reinterpret_cast<const sockaddr *>(&to);
+    socklen_t targetSize = sizeof to;
+    if (channel.family == AF_INET6) {
+        to6.sin6_family = AF_INET6;
+        std::memcpy(&to6.sin6_addr, address.bytes().data(), sizeof to6.sin6_addr);
+        to6.sin6_scope_id = address.scopeId();
+        target = reinterpret_cast<const sockaddr *>(&to6);
+        targetSize = sizeof to6;
+    } else {
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(address.v4());
+    }
     for (;;) {
-        if (::sendto(m_fd, packet.constData(), size_t(packet.size()), 0,
-                     reinterpret_cast<const sockaddr *>(&to), sizeof to) >= 0)
+        if (::sendto(channel.fd, packet.constData(), size_t(packet.size()), 0, target, targetSize) >= 0)
             return 0;
         if (errno != EINTR)
             return errno;
     }
 }
 
-void LinuxEchoService::clearPendingError()
+void LinuxEchoService::clearPendingError(const Channel &channel)
 {
     int error = 0;
     socklen_t size = sizeof error;
-    ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size);
+    ::getsockopt(channel.fd, SOL_SOCKET, SO_ERROR, &error, &size);
 }
 
-void LinuxEchoService::readAll()
+void LinuxEchoService::readAll(Channel &channel)
 {
     // The error queue first: an ICMP error also leaves a pending socket error, and reading the
     // queue keeps the notifier from firing for it again and again.
     int reads = 0;
-    while (reads < ReadsPerActivation && m_openKind == SocketKind::Datagram && readOne(true))
+    while (reads < ReadsPerActivation && m_openKind == SocketKind::Datagram && readOne(channel, true))
         ++reads;
-    while (reads < ReadsPerActivation && readOne(false))
+    while (reads < ReadsPerActivation && readOne(channel, false))
         ++reads;
 }
 
-bool LinuxEchoService::readOne(bool errorQueue)
+bool LinuxEchoService::readOne(Channel &channel, bool errorQueue)
 {
     alignas(cmsghdr) char control[512];
-    sockaddr_in from{};
+    sockaddr_storage from{};
     iovec iov{m_buffer.data(), m_buffer.size()};
     msghdr msg{};
     msg.msg_name = &from;
@@ -271,7 +341,7 @@ bool LinuxEchoService::readOne(bool errorQueue)
     msg.msg_iovlen = 1;
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
-    const ssize_t n = ::recvmsg(m_fd, &msg, MSG_DONTWAIT | (errorQueue ? MSG_ERRQUEUE : 0));
+    const ssize_t n = ::recvmsg(channel.fd, &msg, MSG_DONTWAIT | (errorQueue ? MSG_ERRQUEUE : 0));
     if (n < 0)
         // EAGAIN: drained. Anything else is a socket error already reported (or to be reported)
         // through the error queue; the read consumed it, so try again.
@@ -279,15 +349,25 @@ bool LinuxEchoService::readOne(bool errorQueue)
     if (msg.msg_flags & MSG_TRUNC)
         return true;     // cannot happen with a whole-datagram buffer; never trust a cut packet
 
+    IpAddress source;
+    if (from.ss_family == AF_INET6) {
+        const auto &sin6 = reinterpret_cast<const sockaddr_in6 &>(from);
+        source = IpAddress::fromV6(&sin6.sin6_addr, sin6.sin6_scope_id);
+    } else if (from.ss_family == AF_INET) {
+        source = IpAddress(ntohl(reinterpret_cast<const sockaddr_in &>(from).sin_addr.s_addr));
+    }
     const QByteArrayView payload(m_buffer.data(), n);
     const QByteArrayView ancillary(control, qsizetype(msg.msg_controllen));
+    const bool v6 = channel.family == AF_INET6;
+    if (v6 && from.ss_family != AF_INET6)
+        return true;
     std::optional<icmp::Answer> answer;
     if (m_openKind == SocketKind::Raw)
-        answer = icmp::parseRawPacket(payload, ancillary);
+        answer = v6 ? icmp::parseRawPacket6(payload, ancillary, source) : icmp::parseRawPacket(payload, ancillary);
     else if (errorQueue)   // the source address of an error-queue entry is the request's destination
-        answer = icmp::parseErrorQueueMessage(payload, ancillary, ntohl(from.sin_addr.s_addr));
+        answer = icmp::parseErrorQueueMessage(payload, ancillary, source);
     else
-        answer = icmp::parseDatagramReply(payload, ancillary, ntohl(from.sin_addr.s_addr));
+        answer = icmp::parseDatagramReply(payload, ancillary, source);
     // A raw socket sees the echoes of other programs and other services: only our identifier
     // counts. A datagram socket only receives answers to its own identifier.
     if (!answer || (m_openKind == SocketKind::Raw && answer->identifier != m_identifier))

@@ -20,9 +20,11 @@ class ProbeHelperEchoService;
 
 // ICMP echo over an unprivileged datagram ICMP socket (router errors come through IP_RECVERR's
 // error queue), or a raw socket when the datagram kind is refused, or, when this user may open
-// neither, through the probe helper beside the program (ProbeHelperEchoService). One socket per service, opened
-// on first use and kept until the service is destroyed; it belongs to the network namespace of
-// the thread that opens it. Everything else runs on the service's thread: a socket notifier reads
+// neither, through the probe helper beside the program (ProbeHelperEchoService). IPv6 addresses
+// go out as ICMPv6 over a socket of the same kind. One socket per family and service, both opened
+// on first use and kept until the service is destroyed; they belong to the network namespace of
+// the thread that opens them. Without IPv6 on the system, an IPv6 request is answered at once as
+// unreachable. Everything else runs on the service's thread: a socket notifier reads
 // answers, one timer ends requests at their time-out. An answer counts only for a request with
 // its identifier and sequence that went to the address the answer names (a raw socket sees the
 // ICMP traffic of the whole host). Round-trip times run from the send to the kernel's receive
@@ -46,19 +48,28 @@ public:
     // Datagram, Raw or Helper once open; Automatic before.
     SocketKind openKind() const { return m_openKind; }
 
-    // A raw ICMP socket (non-blocking, close-on-exec), or -errno.
-    static int openRawSocket();
-    // Takes over a raw ICMP socket opened by the caller (the helper opens its socket while it
-    // holds the capability, and serves with it after dropping it). Fails when already open.
-    Status adoptRaw(int fd);
+    // A raw ICMP (family AF_INET) or ICMPv6 (AF_INET6) socket, non-blocking, close-on-exec; or -errno.
+    static int openRawSocket(int family = AF_INET);
+    // Takes over a raw ICMP socket opened by the caller, and optionally its raw ICMPv6 one (-1:
+    // none). The helper opens its sockets while it holds the capability, and serves with them
+    // after dropping it. Fails when already open.
+    Status adoptRaw(int fd, int fd6 = -1);
 
     // The message for "no ICMP socket at all", from the errno of each attempt (0: not tried) and
     // what went wrong with the helper; it names the fixes.
     static Error openFailure(int datagramErrno, int rawErrno, const QString &helperProgram, const Error &helper);
 
 private:
+    // The socket of one address family.
+    struct Channel {
+        int fd = -1;
+        int family = 0;                // AF_INET or AF_INET6
+        QSocketNotifier *notifier = nullptr;
+        int openErrno = 0;             // why there is none (IPv6 only)
+    };
+
     struct Pending {
-        std::uint32_t address = 0;     // where the request went; answers must name it
+        IpAddress address;             // where the request went; answers must name it
         std::int64_t sentUs = 0;       // steady clock
         std::int64_t sentRealNs = 0;   // real-time clock, to compare with the kernel's receive time
         std::int64_t deadlineUs = 0;
@@ -67,10 +78,13 @@ private:
     };
 
     void attach(int fd, SocketKind kind);
-    int sendPacket(const QByteArray &packet, std::uint32_t address);   // 0 or errno
-    void clearPendingError();
-    void readAll();
-    bool readOne(bool errorQueue);
+    void attachTo(Channel &channel, int fd, int family);
+    void openV6(SocketKind kind);
+    Channel &channelFor(const IpAddress &address) { return address.isV6() ? m_v6 : m_v4; }
+    int sendPacket(const Channel &channel, const QByteArray &packet, const IpAddress &address);   // 0 or errno
+    static void clearPendingError(const Channel &channel);
+    void readAll(Channel &channel);
+    bool readOne(Channel &channel, bool errorQueue);
     void complete(const icmp::Answer &answer);
     void answerLater(QObject *context, Callback done, EchoReply reply);
     void expire();
@@ -80,12 +94,12 @@ private:
     QString m_helperProgram;
     std::unique_ptr<ProbeHelperEchoService> m_helper;
     SocketKind m_openKind = SocketKind::Automatic;
-    int m_fd = -1;
+    Channel m_v4;
+    Channel m_v6;
     std::uint16_t m_identifier = 0;    // raw sockets only; the kernel picks it for datagram ones
-    std::uint16_t m_nextSequence = 0;
+    std::uint16_t m_nextSequence = 0;  // shared by both families
     std::map<std::uint16_t, Pending> m_pending;
-    std::vector<char> m_buffer;        // one whole IPv4 datagram
-    QSocketNotifier *m_notifier = nullptr;
+    std::vector<char> m_buffer;        // one whole datagram
     QTimer m_deadline;
     SteadyClock m_clock;
 };

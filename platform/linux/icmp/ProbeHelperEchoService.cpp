@@ -76,6 +76,12 @@ Status ProbeHelperEchoService::send(const EchoRequest &request, QObject *context
     if (!context)
         context = this;
     EchoReply reply;
+    if (request.address.isV6())
+        return Error{EchoGeneralFailure,
+                     QStringLiteral("Cannot send ICMPv6 echo requests: the probe helper %1 sends IPv4 ones only. "
+                                    "Allow your group unprivileged ICMP sockets, which serve IPv6 too: sudo sysctl "
+                                    "-w net.ipv4.ping_group_range=\"0 2147483647\".")
+                         .arg(m_program)};
     if (request.data.size() > probe::MaxSize || request.ttl < 1 || request.ttl > probe::MaxTtl) {
         reply.status = EchoBadRequest;
         answerLater(context, std::move(done), reply);
@@ -91,7 +97,7 @@ Status ProbeHelperEchoService::send(const EchoRequest &request, QObject *context
     const std::uint32_t token = m_nextToken++;
     const int timeoutMs = std::clamp(request.timeoutMs, 1, probe::MaxTimeoutMs);
     const std::string line =
-        probe::formatRequest({token, request.address, request.ttl, int(request.data.size()), timeoutMs});
+        probe::formatRequest({token, request.address.v4(), request.ttl, int(request.data.size()), timeoutMs});
     m_waiting[token] = Waiting{context, std::move(done)};
     m_process.write(line.data(), qint64(line.size()));
     return ok();

@@ -29,6 +29,7 @@ public:
     // socket (EPERM: no capability), EPROTO when it did not start or answered nonsense.
     Status start();
 
+    // An IPv6 request is refused with a message that names the fix: the helper speaks ICMP only.
     Status send(const EchoRequest &request, QObject *context, Callback done) override;
 
     const QString &program() const { return m_program; }

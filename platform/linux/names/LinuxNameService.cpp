@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -44,7 +45,9 @@ HostLookup LinuxNameService::resolveName(const QByteArray &name)
 {
     HostLookup result;
     addrinfo hints{};
-    hints.ai_family = AF_INET;          // IPv4 only: an any-family lookup waits on IPv6 answers
+    // Both families, in the order the system's address selection policy gives them (gai.conf):
+    // the first address is the one a program of this machine would use.
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;    // one entry per address
     hints.ai_flags = AI_CANONNAME;
     addrinfo *list = nullptr;
@@ -55,10 +58,15 @@ HostLookup LinuxNameService::resolveName(const QByteArray &name)
     for (const addrinfo *ai = list; ai; ai = ai->ai_next) {
         if (ai->ai_canonname && result.hostName.isEmpty())
             result.hostName = QString::fromLocal8Bit(ai->ai_canonname);
-        if (ai->ai_family != AF_INET)
+        IpAddress address;
+        if (ai->ai_family == AF_INET) {
+            address = IpAddress(ntohl(reinterpret_cast<const sockaddr_in *>(ai->ai_addr)->sin_addr.s_addr));
+        } else if (ai->ai_family == AF_INET6) {
+            const auto *sin6 = reinterpret_cast<const sockaddr_in6 *>(ai->ai_addr);
+            address = IpAddress::fromV6(&sin6->sin6_addr, sin6->sin6_scope_id);
+        } else {
             continue;
-        const auto *sin = reinterpret_cast<const sockaddr_in *>(ai->ai_addr);
-        const std::uint32_t address = ntohl(sin->sin_addr.s_addr);
+        }
         if (!result.addresses.contains(address))
             result.addresses.append(address);
     }
@@ -70,15 +78,25 @@ HostLookup LinuxNameService::resolveName(const QByteArray &name)
     return result;
 }
 
-HostLookup LinuxNameService::resolveAddress(std::uint32_t address)
+HostLookup LinuxNameService::resolveAddress(const IpAddress &address)
 {
     HostLookup result;
     sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(address);
+    sockaddr_in6 sin6{};
+    const sockaddr *asked = reinterpret_cast<const sockaddr *>(&sin);
+    socklen_t askedSize = sizeof sin;
+    if (address.isV6()) {
+        sin6.sin6_family = AF_INET6;
+        std::memcpy(&sin6.sin6_addr, address.bytes().data(), sizeof sin6.sin6_addr);
+        sin6.sin6_scope_id = address.scopeId();
+        asked = reinterpret_cast<const sockaddr *>(&sin6);
+        askedSize = sizeof sin6;
+    } else {
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(address.v4());
+    }
     char host[NI_MAXHOST] = {};
-    const int rc = ::getnameinfo(reinterpret_cast<const sockaddr *>(&sin), sizeof sin, host, sizeof host,
-                                 nullptr, 0, NI_NAMEREQD);
+    const int rc = ::getnameinfo(asked, askedSize, host, sizeof host, nullptr, 0, NI_NAMEREQD);
     result.error = lookupErrorFor(rc);
     if (rc == 0) {
         result.hostName = QString::fromLocal8Bit(host);
@@ -90,18 +108,25 @@ HostLookup LinuxNameService::resolveAddress(std::uint32_t address)
 void LinuxNameService::lookupName(const QString &name, QObject *context, Callback done)
 {
     const QByteArray bytes = name.toUtf8();
+    // A strict dotted quad, or an IPv6 literal (a name never holds a colon). Other numeric forms
+    // ("010.1") go to the resolver, which reads them as the classic parser does.
     in_addr dotted{};
-    if (::inet_pton(AF_INET, bytes.constData(), &dotted) == 1) {
+    std::optional<IpAddress> literal;
+    if (::inet_pton(AF_INET, bytes.constData(), &dotted) == 1)
+        literal = IpAddress(ntohl(dotted.s_addr));
+    else if (name.contains(QLatin1Char(':')))
+        literal = IpAddress::fromText(name);
+    if (literal) {
         HostLookup result;
         result.hostName = name;
-        result.addresses.append(ntohl(dotted.s_addr));
+        result.addresses.append(*literal);
         QTimer::singleShot(0, context, [done = std::move(done), result] { done(result); });
         return;
     }
     runLater([forward = m_resolver.forward, bytes] { return forward(bytes); }, context, std::move(done));
 }
 
-void LinuxNameService::lookupAddress(std::uint32_t address, QObject *context, Callback done)
+void LinuxNameService::lookupAddress(const IpAddress &address, QObject *context, Callback done)
 {
     runLater([reverse = m_resolver.reverse, address] { return reverse(address); }, context,
              std::move(done));

@@ -11,7 +11,7 @@
 
 namespace platform {
 
-// Host lookups through the C library's resolver (getaddrinfo for IPv4 only, getnameinfo) on a few
+// Host lookups through the C library's resolver (getaddrinfo for both families, getnameinfo) on a few
 // pool threads, so that a silent resolver never holds the caller and never costs more threads
 // than the pool has. Every lookup has its deadline from the moment it is asked: one that has not
 // answered by then, running or still queued behind slower ones, is answered with LookupTryAgain;
@@ -23,7 +23,7 @@ public:
     // resolver without sending queries.
     struct Resolver {
         std::function<HostLookup(const QByteArray &name)> forward;
-        std::function<HostLookup(std::uint32_t address)> reverse;
+        std::function<HostLookup(const IpAddress &address)> reverse;
     };
 
     static constexpr int DefaultThreads = 4;
@@ -31,15 +31,15 @@ public:
     explicit LinuxNameService(std::chrono::milliseconds deadline = std::chrono::seconds(10),
                               Resolver resolver = systemResolver(), int threads = DefaultThreads);
 
-    // A dotted-decimal address is answered without a query and without a thread (through the
-    // callback, on the next turn of the caller's event loop).
+    // An address literal (dotted quad or IPv6) is answered without a query and without a thread
+    // (through the callback, on the next turn of the caller's event loop).
     void lookupName(const QString &name, QObject *context, Callback done) override;
-    void lookupAddress(std::uint32_t address, QObject *context, Callback done) override;
+    void lookupAddress(const IpAddress &address, QObject *context, Callback done) override;
 
     static Resolver systemResolver();
     // The blocking lookups of systemResolver().
     static HostLookup resolveName(const QByteArray &name);
-    static HostLookup resolveAddress(std::uint32_t address);
+    static HostLookup resolveAddress(const IpAddress &address);
     // LookupError number for a getaddrinfo/getnameinfo result code (0 → LookupOk).
     static int lookupErrorFor(int gaiCode);
 

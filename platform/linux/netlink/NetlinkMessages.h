@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -82,6 +83,24 @@ Result<DumpProgress> forEachMessage(QByteArrayView bytes, int wantedType, F &&on
         at += std::min<qsizetype>(NLMSG_ALIGN(nlh.nlmsg_len), bytes.size() - at);
     }
     return progress;
+}
+
+// Calls onAttribute(type, payload) for each attribute (rtattr or nlattr: the same header) in
+// bytes. False on a malformed attribute.
+template <typename F>
+bool forEachAttribute(QByteArrayView bytes, F &&onAttribute)
+{
+    qsizetype at = 0;
+    while (bytes.size() - at >= qsizetype(sizeof(rtattr))) {
+        const auto rta = load<rtattr>(bytes.data() + at);
+        if (rta.rta_len < sizeof(rtattr) || rta.rta_len > bytes.size() - at)
+            return false;
+        onAttribute(rta.rta_type & NLA_TYPE_MASK,
+                    bytes.sliced(at + RTA_LENGTH(0), rta.rta_len - RTA_LENGTH(0)));
+        at += RTA_ALIGN(rta.rta_len);
+    }
+    // Fewer than a header's bytes left over is padding only if they are the alignment slack.
+    return at >= bytes.size() || bytes.size() - at < RTA_ALIGNTO;
 }
 
 } // namespace netlink

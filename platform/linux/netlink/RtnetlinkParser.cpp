@@ -20,6 +20,7 @@ namespace {
 
 using netlink::load;
 using netlink::malformed;
+using netlink::forEachAttribute;
 using netlink::forEachMessage;
 
 QString textOf(QByteArrayView payload)
@@ -27,23 +28,6 @@ QString textOf(QByteArrayView payload)
     // Up to the first NUL, never past the attribute: the kernel pads and terminates, a sample may not.
     const auto nul = payload.indexOf('\0');
     return QString::fromUtf8(nul < 0 ? payload : payload.first(nul));
-}
-
-// Calls onAttribute(type, payload) for each attribute in bytes. False on a malformed attribute.
-template <typename F>
-bool forEachAttribute(QByteArrayView bytes, F &&onAttribute)
-{
-    qsizetype at = 0;
-    while (bytes.size() - at >= qsizetype(sizeof(rtattr))) {
-        const auto rta = load<rtattr>(bytes.data() + at);
-        if (rta.rta_len < sizeof(rtattr) || rta.rta_len > bytes.size() - at)
-            return false;
-        onAttribute(rta.rta_type & NLA_TYPE_MASK,
-                    bytes.sliced(at + RTA_LENGTH(0), rta.rta_len - RTA_LENGTH(0)));
-        at += RTA_ALIGN(rta.rta_len);
-    }
-    // Fewer than a header's bytes left over is padding only if they are the alignment slack.
-    return at >= bytes.size() || bytes.size() - at < RTA_ALIGNTO;
 }
 
 LinkCounters countersFrom(int index, QByteArrayView payload)

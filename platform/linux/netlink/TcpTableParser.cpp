@@ -16,23 +16,14 @@ namespace {
 
 using netlink::load;
 
-// The IPv4 address (host byte order) of an IPv6 address of the form ::ffff:a.b.c.d, or of the
-// unspecified address :: (0.0.0.0); `words` are the four 32-bit words as they sit in memory.
-std::optional<std::uint32_t> ipv4From(const std::array<std::uint32_t, 4> &words)
+// An IPv6 address from its four 32-bit words as they sit in memory (network byte order).
+IpAddress ipv6From(const std::array<std::uint32_t, 4> &words)
 {
-    if (words[0] != 0 || words[1] != 0)
-        return std::nullopt;
-    if (words[2] == htonl(0xFFFF))
-        return ntohl(words[3]);
-    if (words[2] == 0 && words[3] == 0)
-        return 0u;
-    return std::nullopt;
+    return IpAddress::fromV6(words.data());
 }
 
-bool isMapped(const std::array<std::uint32_t, 4> &words)
-{
-    return words[0] == 0 && words[1] == 0 && words[2] == htonl(0xFFFF);
-}
+// Bit of the kernel's pseudo-state for bound, inactive sockets (TCP_BOUND_INACTIVE, 6.7 on).
+constexpr std::uint32_t BoundInactiveBit = 1u << 13;
 
 } // namespace
 
@@ -60,7 +51,9 @@ QByteArray tcpDiagRequest(int family)
     inet_diag_req_v2 req{};
     req.sdiag_family = std::uint8_t(family);
     req.sdiag_protocol = IPPROTO_TCP;
-    req.idiag_states = ~0u; // every state, request sockets (NEW_SYN_RECV) and TIME_WAIT included
+    // Every state, request sockets (NEW_SYN_RECV) and TIME_WAIT included; not the bound-only
+    // sockets, which older kernels do not know of anyway.
+    req.idiag_states = ~0u & ~BoundInactiveBit;
     return QByteArray(reinterpret_cast<const char *>(&req), sizeof req);
 }
 
@@ -77,18 +70,21 @@ Result<DumpProgress> appendTcpDiagMessages(QByteArrayView bytes, std::vector<Dia
         socket.row.remotePort = ntohs(msg.id.idiag_dport);
         socket.cookie = std::uint64_t(msg.id.idiag_cookie[0]) | std::uint64_t(msg.id.idiag_cookie[1]) << 32;
         if (msg.idiag_family == AF_INET) {
-            socket.row.localAddress = ntohl(msg.id.idiag_src[0]);
-            socket.row.remoteAddress = ntohl(msg.id.idiag_dst[0]);
+            socket.row.localAddress = IpAddress(ntohl(msg.id.idiag_src[0]));
+            socket.row.remoteAddress = IpAddress(ntohl(msg.id.idiag_dst[0]));
         } else if (msg.idiag_family == AF_INET6) {
-            const std::array<std::uint32_t, 4> src{msg.id.idiag_src[0], msg.id.idiag_src[1], msg.id.idiag_src[2],
-                                                   msg.id.idiag_src[3]};
-            const std::array<std::uint32_t, 4> dst{msg.id.idiag_dst[0], msg.id.idiag_dst[1], msg.id.idiag_dst[2],
-                                                   msg.id.idiag_dst[3]};
-            const auto remote = ipv4From(dst);
-            if (!isMapped(src) || !remote)
-                return nullptr; // an IPv6 endpoint: not a row of the IPv4 table
-            socket.row.localAddress = ntohl(src[3]);
-            socket.row.remoteAddress = *remote;
+            socket.row.localAddress = ipv6From({msg.id.idiag_src[0], msg.id.idiag_src[1], msg.id.idiag_src[2],
+                                                msg.id.idiag_src[3]});
+            socket.row.remoteAddress = ipv6From({msg.id.idiag_dst[0], msg.id.idiag_dst[1], msg.id.idiag_dst[2],
+                                                 msg.id.idiag_dst[3]});
+            // The remote end of a listener (or a bound socket) on a dual-stack socket reads as ::
+            // too; both stand for either family.
+            if (socket.row.localAddress.isUnspecified()) {
+                netlink::forEachAttribute(payload.sliced(sizeof(inet_diag_msg)), [&](int type, QByteArrayView value) {
+                    if (type == INET_DIAG_SKV6ONLY && !value.isEmpty())
+                        socket.row.dualStack = value[0] == 0;
+                });
+            }
         } else {
             return nullptr;
         }
@@ -202,14 +198,11 @@ Status appendProcNetTcp(QByteArrayView text, std::vector<TcpRow> &out)
         row.localPort = local->port;
         row.remotePort = remote->port;
         if (local->wordCount == 1) {
-            row.localAddress = ntohl(local->words[0]);
-            row.remoteAddress = ntohl(remote->words[0]);
+            row.localAddress = IpAddress(ntohl(local->words[0]));
+            row.remoteAddress = IpAddress(ntohl(remote->words[0]));
         } else {
-            const auto remoteV4 = ipv4From(remote->words);
-            if (!isMapped(local->words) || !remoteV4)
-                continue;
-            row.localAddress = ntohl(local->words[3]);
-            row.remoteAddress = *remoteV4;
+            row.localAddress = ipv6From(local->words);
+            row.remoteAddress = ipv6From(remote->words);
         }
         out.push_back(row);
     }

@@ -28,13 +28,15 @@ struct DiagSocket {
 int tcpStateFromLinux(int linuxState);
 
 // The payload (after the netlink header) of a SOCK_DIAG_BY_FAMILY dump request for the TCP
-// sockets of one address family (AF_INET or AF_INET6) in every state.
+// sockets of one address family (AF_INET or AF_INET6) in every state, but for the sockets only
+// bound and never used, which kernels from 6.7 add to such a dump (as CLOSED rows that neither
+// /proc nor ss list).
 QByteArray tcpDiagRequest(int family);
 
 // Appends one socket per inet_diag message in bytes (whole netlink messages, as one or more recv()
-// calls return them). AF_INET sockets are all taken; AF_INET6 ones only when their local address
-// is an IPv4 address in IPv6 form (::ffff:a.b.c.d: an IPv4 connection on a dual-stack socket),
-// with the remote address mapped back likewise. Stops at NLMSG_DONE. A truncated message, or an
+// calls return them), of both families. The addresses of an IPv4 connection on a dual-stack
+// socket (::ffff:a.b.c.d) read as IPv4 addresses; a socket on :: that takes IPv4 too (the
+// kernel's v6only attribute is 0) is marked dualStack. Stops at NLMSG_DONE. A truncated message, or an
 // NLMSG_ERROR carrying an error, gives an Error; sockets appended before it stay in out.
 Result<DumpProgress> appendTcpDiagMessages(QByteArrayView bytes, std::vector<DiagSocket> &out);
 
@@ -46,7 +48,8 @@ Result<std::vector<DiagSocket>> parseTcpDiagMessages(QByteArrayView bytes);
 void dropDuplicateSockets(std::vector<DiagSocket> &sockets);
 
 // The rows of /proc/net/tcp text (its heading line first), appended to out, in the file's order.
-// The same for /proc/net/tcp6 text, under the rule of appendTcpDiagMessages for IPv6 sockets.
+// The same for /proc/net/tcp6 text, mapped addresses read as IPv4; the file does not tell a
+// dual-stack socket from an IPv6-only one, so none is marked dualStack.
 // A line that is not a table row gives an Error naming it; rows before it stay in out.
 Status appendProcNetTcp(QByteArrayView text, std::vector<TcpRow> &out);
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 
 namespace platform {
@@ -23,16 +24,46 @@ std::int64_t nowUs()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-sockaddr_in toSockaddr(Endpoint e)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(e.address);
-    a.sin_port = htons(e.port);
-    return a;
-}
+// A socket address of either family. An IPv4 endpoint given to an IPv6 socket (a dual-stack
+// one) takes its mapped form.
+struct SocketAddress {
+    sockaddr_storage storage{};
+    socklen_t size = 0;
 
-Endpoint fromSockaddr(const sockaddr_in &a) { return {ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)}; }
+    SocketAddress() = default;
+    SocketAddress(Endpoint e, int family)
+    {
+        if (family == AF_INET6) {
+            auto &a = reinterpret_cast<sockaddr_in6 &>(storage);
+            a.sin6_family = AF_INET6;
+            std::memcpy(&a.sin6_addr, e.address.bytes().data(), sizeof a.sin6_addr);
+            a.sin6_scope_id = e.address.scopeId();
+            a.sin6_port = htons(e.port);
+            size = sizeof a;
+        } else {
+            auto &a = reinterpret_cast<sockaddr_in &>(storage);
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(e.address.v4());
+            a.sin_port = htons(e.port);
+            size = sizeof a;
+        }
+    }
+    const sockaddr *get() const { return reinterpret_cast<const sockaddr *>(&storage); }
+    sockaddr *get() { return reinterpret_cast<sockaddr *>(&storage); }
+
+    Endpoint endpoint() const
+    {
+        if (storage.ss_family == AF_INET6) {
+            const auto &a = reinterpret_cast<const sockaddr_in6 &>(storage);
+            return {IpAddress::fromV6(&a.sin6_addr, a.sin6_scope_id), ntohs(a.sin6_port)};
+        }
+        if (storage.ss_family == AF_INET) {
+            const auto &a = reinterpret_cast<const sockaddr_in &>(storage);
+            return {IpAddress(ntohl(a.sin_addr.s_addr)), ntohs(a.sin_port)};
+        }
+        return {};
+    }
+};
 
 // Bytes read from one socket per event: the level-triggered set reports it again for the rest,
 // so one busy peer cannot hold the event loop.
@@ -64,17 +95,19 @@ public:
         m_protocol = SocketProtocol::Tcp;
         m_remote = remote;
         m_id = m_service.enlist(this);
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (m_fd < 0)
-            return failSoon(errno);
+        m_family = remote.address.family();
+        m_fd = ::socket(m_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_fd < 0)   // EAFNOSUPPORT: a system without IPv6 has no way there
+            return failSoon(errno == EAFNOSUPPORT ? ENETUNREACH : errno);
         if (localPort != 0) {
-            const sockaddr_in local = toSockaddr({INADDR_ANY, localPort});
-            if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
+            const Endpoint any{m_family == AF_INET6 ? IpAddress::anyV6() : IpAddress(), localPort};
+            const SocketAddress local(any, m_family);
+            if (::bind(m_fd, local.get(), local.size) != 0)
                 return failSoon(errno);
         }
-        const sockaddr_in to = toSockaddr(remote);
-        if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)
-            return failSoon(errno);
+        const SocketAddress to(remote, m_family);
+        if (::connect(m_fd, to.get(), to.size) != 0 && errno != EINPROGRESS)
+            return failSoon(connectError(errno, to));
         // Done or in progress: writable (or in error) once the outcome is known.
         if (!m_service.watch(m_fd, m_id, EPOLLOUT, true))
             return failSoon(errno);
@@ -89,19 +122,15 @@ public:
         m_protocol = protocol;
         m_acceptPause = kFirstAcceptPause;
         const bool tcp = protocol == SocketProtocol::Tcp;
-        m_fd = ::socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (m_fd < 0)
-            return closeWith(errno, localPort);
-        // A TCP port left in TIME_WAIT by an earlier run may be taken again; one that another
-        // socket listens on may not (UDP gets no such option: two receivers would share a port).
-        const int one = 1;
-        if (tcp)
-            ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        const sockaddr_in local = toSockaddr({INADDR_ANY, localPort});
-        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0)
-            return closeWith(errno, localPort);
-        if (tcp && ::listen(m_fd, SOMAXCONN) != 0)
-            return closeWith(errno, localPort);
+        // One dual-stack socket, so IPv4 and IPv6 both arrive at the one port; an IPv4 socket
+        // where the system has no IPv6 (or refuses to let one socket take both).
+        int error = bindAny(tcp, AF_INET6, localPort);
+        if (error == EAFNOSUPPORT || error == EADDRNOTAVAIL || error == EINVAL || error == ENOPROTOOPT) {
+            close();
+            error = bindAny(tcp, AF_INET, localPort);
+        }
+        if (error != 0)
+            return closeWith(error, localPort);
         m_id = m_service.enlist(this);
         if (!m_service.watch(m_fd, m_id, EPOLLIN, true))
             return closeWith(errno, localPort);
@@ -113,9 +142,9 @@ public:
     {
         if (m_state != State::Listening)
             return socketErrorFor(EINVAL);
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const int fd = ::accept4(m_fd, reinterpret_cast<sockaddr *>(&from), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        SocketAddress from;
+        socklen_t length = sizeof from.storage;
+        const int fd = ::accept4(m_fd, from.get(), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (isShortage(errno))
                 m_acceptShortage = true;
@@ -123,16 +152,15 @@ public:
         }
         ++m_accepted;
         auto socket = std::make_unique<LinuxStreamSocket>(m_service);
-        socket->adopt(fd, fromSockaddr(from));
+        socket->adopt(fd, m_family, from.endpoint());
         return std::unique_ptr<StreamSocket>(std::move(socket));
     }
 
     Result<qint64> send(const QByteArray &bytes) override
     {
         if (m_state == State::Bound) {
-            const sockaddr_in to = toSockaddr(m_remote);
-            const ssize_t n = ::sendto(m_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL,
-                                       reinterpret_cast<const sockaddr *>(&to), sizeof to);
+            const SocketAddress to(m_remote, m_family);
+            const ssize_t n = ::sendto(m_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL, to.get(), to.size);
             if (n < 0)
                 return socketErrorFor(errno);
             return qint64(n);
@@ -172,11 +200,11 @@ public:
 
     Endpoint localEndpoint() const override
     {
-        sockaddr_in a{};
-        socklen_t length = sizeof a;
-        if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &length) != 0)
+        SocketAddress a;
+        socklen_t length = sizeof a.storage;
+        if (m_fd < 0 || ::getsockname(m_fd, a.get(), &length) != 0)
             return {};
-        return fromSockaddr(a);
+        return a.endpoint();
     }
 
     Endpoint remoteEndpoint() const override { return m_remote; }
@@ -219,14 +247,52 @@ public:
     void onLateFailure(const Error &error) { fail(error); }
 
 private:
-    void adopt(int fd, Endpoint remote)
+    void adopt(int fd, int family, Endpoint remote)
     {
         m_fd = fd;
+        m_family = family;
         m_remote = remote;
         m_protocol = SocketProtocol::Tcp;
         m_id = m_service.enlist(this);
         m_service.watch(m_fd, m_id, EPOLLIN | EPOLLRDHUP, true);
         m_state = State::Connected;
+    }
+
+    // IPv6 switched off (disable_ipv6) leaves no source address, and connect then says
+    // EADDRNOTAVAIL, as it does when the local ports run out; only the second is a shortage worth
+    // trying again. A datagram socket's connect picks a source without taking a port: it tells them apart.
+    static int connectError(int error, const SocketAddress &to)
+    {
+        if (error != EADDRNOTAVAIL || to.storage.ss_family != AF_INET6)
+            return error;
+        const int probe = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const bool routed = probe >= 0 && ::connect(probe, to.get(), to.size) == 0;
+        if (probe >= 0)
+            ::close(probe);
+        return routed ? error : ENETUNREACH;
+    }
+
+    // A socket of `family` bound to every address at `port` (listening, for TCP): 0 or the errno.
+    int bindAny(bool tcp, int family, std::uint16_t port)
+    {
+        m_family = family;
+        m_fd = ::socket(family, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_fd < 0)
+            return errno;
+        // A TCP port left in TIME_WAIT by an earlier run may be taken again; one that another
+        // socket listens on may not (UDP gets no such option: two receivers would share a port).
+        const int one = 1;
+        if (tcp)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        const int off = 0;
+        if (family == AF_INET6 && ::setsockopt(m_fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != 0)
+            return errno;
+        const SocketAddress local({family == AF_INET6 ? IpAddress::anyV6() : IpAddress(), port}, family);
+        if (::bind(m_fd, local.get(), local.size) != 0)
+            return errno;
+        if (tcp && ::listen(m_fd, SOMAXCONN) != 0)
+            return errno;
+        return 0;
     }
 
     Status closeWith(int error, std::uint16_t port)
@@ -316,17 +382,16 @@ private:
     void readDatagram()
     {
         QByteArray data(int(ReadChunk), Qt::Uninitialized);
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const ssize_t n =
-            ::recvfrom(m_fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr *>(&from), &length);
+        SocketAddress from;
+        socklen_t length = sizeof from.storage;
+        const ssize_t n = ::recvfrom(m_fd, data.data(), data.size(), 0, from.get(), &length);
         if (n < 0) {
             if (errno != EAGAIN && errno != EINTR)
                 reportError(errno);
             return;
         }
         data.resize(n);
-        m_remote = fromSockaddr(from);
+        m_remote = from.endpoint();
         if (auto handler = m_handlers.received)
             handler(data, m_remote);
     }
@@ -396,6 +461,7 @@ private:
     State m_state = State::Closed;
     SocketProtocol m_protocol = SocketProtocol::Tcp;
     int m_fd = -1;
+    int m_family = AF_INET;
     std::uint64_t m_id = 0;
     Endpoint m_remote;
     LinuxSocketService::Deadlines::iterator m_deadline;

@@ -126,9 +126,9 @@ TEST_F(FrmNetstatTest, RowsShowAtOnceAndNamesFillInAsTheyArrive)
     EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
 
     // One lookup per distinct address: 192.168.1.10, 203.0.113.7 and 0.0.0.0.
-    QList<std::uint32_t> asked = names.addressQueries;
+    QList<platform::IpAddress> asked = names.addressQueries;
     std::sort(asked.begin(), asked.end());
-    EXPECT_EQ(asked, (QList<std::uint32_t>{0, kLocal, kServer}));
+    EXPECT_EQ(asked, (QList<platform::IpAddress>{0, kLocal, kServer}));
 }
 
 TEST_F(FrmNetstatTest, ALookupThatNeverAnswersLeavesItsCellEmptyAtTheDeadline)
@@ -188,6 +188,33 @@ TEST_F(FrmNetstatTest, SaveListOfOneRowIsTwelveLinesAndIsRebuiltAfterAnotherUpda
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), (lines.join("\r\n") + "\r\n").toLocal8Bit());
+}
+
+TEST_F(FrmNetstatTest, Ipv6RowsShowTheirTextFormAndADualStackListenerIsOneStarRow)
+{
+    const auto any6 = testing_support::addr("::"), here = testing_support::addr("2001:db8::10"),
+               there = testing_support::addr("2001:db8::7");
+    platform::TcpRow dual{platform::TcpListen, any6, 9000, any6, 0};
+    dual.dualStack = true;
+    tcp.setRows({dual, {platform::TcpListen, any6, 9001, any6, 0}, {platform::TcpEstablished, here, 51000, there, 443}});
+    names.addReverse(there, "six.example.test");
+    click(window->Command1);
+    ASSERT_TRUE(loadEnds());
+    ASSERT_EQ(window->model().rowCount(), 3);
+    EXPECT_EQ(window->model().row(0).localIp, "*") << "as ss shows a socket that takes both families";
+    EXPECT_EQ(window->model().row(0).remoteIp, "*");
+    EXPECT_EQ(window->model().row(1).localIp, "::") << "IPv6 only";
+    EXPECT_EQ(window->model().row(2).localIp, "2001:db8::10");
+    EXPECT_EQ(window->model().row(2).remoteComputer, "six.example.test");
+
+    click(window->Command2);
+    ASSERT_NE(saveSlot, nullptr);
+    const QStringList lines = saveLines();
+    ASSERT_EQ(lines.size(), 4 + 8 * 3);
+    EXPECT_EQ(lines[5], "\t  Local IP: *");
+    EXPECT_EQ(lines[4 + 16 + 1], "\t  Local IP: 2001:db8::10");
+    EXPECT_EQ(lines[4 + 16 + 4], "\t  Remote IP: 2001:db8::7");
+    EXPECT_EQ(lines[4 + 16 + 5], "\t  Remote Computer: six.example.test");
 }
 
 TEST_F(FrmNetstatTest, NothingToSaveIsSaidAndTheSaveWindowIsLeftAlone)

@@ -1,6 +1,7 @@
 #include "monitor/tools/FrmPing.h"
 
 #include "tests/fakes/FakeEchoService.h"
+#include "tests/support/Ipv4.h"
 #include "tests/fakes/FakeNameService.h"
 #include "tests/support/EventLoop.h"
 
@@ -92,6 +93,20 @@ TEST_F(FrmPingTest, DefaultRunLogsFourRepliesAndTheAverageWithoutATrailingBreak)
     EXPECT_EQ(echo.requests[0].ttl, 255);
     EXPECT_EQ(echo.requests[0].data, QByteArray(32, ' '));
     EXPECT_TRUE(window->cmdPing->isEnabled());
+}
+
+TEST_F(FrmPingTest, AnIpv6HostIsPingedAtItsFirstAddressAndShownInItsTextForm)
+{
+    // The system's order puts the IPv6 address first: the run goes there, and the lines show it
+    // where they show an IPv4 address.
+    names.addHost("dual.test", {testing_support::addr("2001:db8::5"), kLoopback});
+    window->Host->setText("dual.test");
+    QTest::mouseClick(window->cmdPing, Qt::LeftButton);
+    ASSERT_TRUE(ranToEnd());
+    const QString line = " Reply from 2001:db8::5: Bytes = 32 RTT = 0ms TTL = 64\n";
+    EXPECT_EQ(window->txtStatus->toPlainText(), line + line + line + line + "\n Average Speed: 0.");
+    ASSERT_EQ(echo.requests.size(), 4u);
+    EXPECT_EQ(echo.requests[0].address, testing_support::addr("2001:db8::5"));
 }
 
 TEST_F(FrmPingTest, BadInputGetsAMessageAndNoRun)

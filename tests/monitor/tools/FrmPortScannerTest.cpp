@@ -315,6 +315,8 @@ TEST_F(FrmPortScannerTest, TheReportHoldsTheScanAndProposesAFileForTheAddress)
 
 TEST_F(FrmPortScannerTest, BadInputGetsAMessageAndNoScan)
 {
+    const char *const kBadHost = "IP Address: enter a host name, a dotted address such as 10.0.0.1 or an IPv6 "
+                                 "address such as 2001:db8::1.";
     const struct {
         const char *host, *lower, *upper, *count, *message, *field;
     } cases[] = {
@@ -322,8 +324,10 @@ TEST_F(FrmPortScannerTest, BadInputGetsAMessageAndNoScan)
         {"127.0.0.1", "", "2", "3", "Please Enter A Begining Port", "txtLowerBound"},
         {"127.0.0.1", "1", "", "3", "Please Enter A Ending Port", "txtUpperBound"},
         {"127.0.0.1", "1", "2", "", "Please Enter A Max Connection", "txtMaxConnections"},
-        {"300.1.2.3", "1", "2", "3", "IP Address: enter a host name or a dotted address such as 10.0.0.1.", "txtIP"},
-        {"host;rm", "1", "2", "3", "IP Address: enter a host name or a dotted address such as 10.0.0.1.", "txtIP"},
+        {"300.1.2.3", "1", "2", "3", kBadHost, "txtIP"},
+        {"host;rm", "1", "2", "3", kBadHost, "txtIP"},
+        {"2001:db8::g", "1", "2", "3", kBadHost, "txtIP"},
+        {"::1%", "1", "2", "3", kBadHost, "txtIP"},
         {"127.0.0.1", "0", "2", "3", "Ports to scan: the first port is a whole number from 1 to 65535.", "txtLowerBound"},
         {"127.0.0.1", "8x", "9", "3", "Ports to scan: the first port is a whole number from 1 to 65535.", "txtLowerBound"},
         {"127.0.0.1", "1", "65536", "3", "Ports to scan: the last port is a whole number from 1 to 65535.", "txtUpperBound"},

@@ -8,11 +8,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+using testing_support::addr;
 using testing_support::ip;
 using testing_support::waitUntil;
 
@@ -25,6 +27,8 @@ protected:
         names.addHost("several.test", {ip("10.0.0.1"), ip("10.0.0.2"), ip("10.0.0.3")});
         names.addHost("one.test", {ip("192.0.2.7")});
         names.addReverse(ip("192.0.2.7"), "one.test");
+        names.addHost("dual.test", {addr("2001:db8::7"), ip("192.0.2.7"), addr("fe80::1%1")});
+        names.addReverse(addr("2001:db8::7"), "six.test");
         window.show();
     }
     // Types into a field and presses Enter there, as a user would.
@@ -77,6 +81,22 @@ TEST_F(FrmResolveTest, ForwardLookupShowsTheLastAddressOfTheList)
     EXPECT_EQ(window.Text2->text(), "Unable To Resolve");
 }
 
+TEST_F(FrmResolveTest, EveryAddressOfTheNameIsListedInTheSystemsOrder)
+{
+    enter(window.Text1, "dual.test");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(window.Text2->text(), "fe80::1%lo") << "the last address, as with IPv4 alone";
+    QStringList listed;
+    for (int i = 0; i < window.lstAddresses->count(); ++i)
+        listed << window.lstAddresses->item(i)->text();
+    EXPECT_EQ(listed, (QStringList{"2001:db8::7", "192.0.2.7", "fe80::1%lo"}));
+    EXPECT_EQ(window.lstAddresses->accessibleDescription(), "lstAddresses");
+
+    enter(window.Text1, "missing.test");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(window.lstAddresses->count(), 0) << "a failed lookup leaves no old addresses";
+}
+
 TEST_F(FrmResolveTest, AnEmptyAddressListKeepsTheOldText)
 {
     names.addHost("bare.test", {});
@@ -102,6 +122,10 @@ TEST_F(FrmResolveTest, ReverseLookupShowsTheNameOrUnableToResolve)
         {"300.1.1.1", "Unable To Resolve"},
         {"255.255.255.255", "Unable To Resolve"},
         {"", "Unable To Resolve"},
+        {"2001:DB8:0::7", "six.test"},
+        {"[2001:db8::7]", "six.test"},
+        {"2001:db8::8", "Unable To Resolve"},
+        {"2001:db8::g", "Unable To Resolve"},
     };
     for (const Case &c : cases) {
         window.Text4->clear();
@@ -110,7 +134,9 @@ TEST_F(FrmResolveTest, ReverseLookupShowsTheNameOrUnableToResolve)
         EXPECT_EQ(window.Text4->text(), c.shown) << c.input;
     }
     // Texts that are no address never reach the name service.
-    EXPECT_EQ(names.addressQueries, (QList<std::uint32_t>{ip("192.0.2.7"), ip("192.0.2.8"), ip("192.0.2.99")}));
+    EXPECT_EQ(names.addressQueries, (QList<platform::IpAddress>{ip("192.0.2.7"), ip("192.0.2.8"), ip("192.0.2.99"),
+                                                               addr("2001:db8::7"), addr("2001:db8::7"),
+                                                               addr("2001:db8::8")}));
 }
 
 TEST_F(FrmResolveTest, ClassicShortAddressFormsAreAddresses)

@@ -155,7 +155,7 @@ TEST_F(FrmTraceTest, HopsAreResolvedAfterTheTraceOrOnlyOnRequest)
     EXPECT_EQ(rows[0].host, "");
     EXPECT_EQ(rows[1].host, "Unable To Resolve");
     EXPECT_EQ(rows[2].host, "target.lan");
-    EXPECT_EQ(names.addressQueries, QList<std::uint32_t>{kTarget});
+    EXPECT_EQ(names.addressQueries, QList<platform::IpAddress>{kTarget});
 }
 
 TEST_F(FrmTraceTest, UnresolvableHostGivesTheLayersMessage)

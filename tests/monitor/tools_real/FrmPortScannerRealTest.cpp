@@ -5,6 +5,7 @@
 #include "tests/fakes/FakeNameService.h"
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/Ipv4.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -87,20 +88,28 @@ protected:
         InLoopbackTest::TearDown();
     }
 
-    bool listenOn(int port)
+    // A listener on the loopback address of the family (::1 for IPv6, IPv6 only).
+    bool listenOn(int port, int family = AF_INET)
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_listeners.push_back(fd);
+        if (family == AF_INET6) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_addr = in6addr_loopback;
+            a.sin6_port = htons(std::uint16_t(port));
+            return ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(fd, 64) == 0;
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(std::uint16_t(port));
-        m_listeners.push_back(fd);
         return ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(fd, 64) == 0;
     }
 
-    bool scan(int lower, int upper, int count)
+    bool scan(int lower, int upper, int count, const QString &host = QStringLiteral("127.0.0.1"))
     {
-        window->txtIP->setText(QStringLiteral("127.0.0.1"));
+        window->txtIP->setText(host);
         window->txtLowerBound->setText(QString::number(lower));
         window->txtUpperBound->setText(QString::number(upper));
         window->txtMaxConnections->setText(QString::number(count));
@@ -142,6 +151,20 @@ TEST_F(FrmPortScannerReal, TheFullRangeListsExactlyTheListeningPorts)
     EXPECT_EQ(listed(window->lstOpenPorts), (QStringList{"Port: 00022", "Port: 00080", "Port: 08080", "Port: 65535"}));
     EXPECT_EQ(probedWrongly(1, 65535), QList<int>{}) << "every port of the range once, none outside it";
     EXPECT_EQ(window->Label4->text(), "Scan Finished!");
+}
+
+TEST_F(FrmPortScannerReal, AnIpv6HostIsScannedOverIpv6Only)
+{
+    // 22 listens for IPv6, 80 for IPv4 only: a scan of ::1, or of a name whose only address it
+    // is, finds the first alone.
+    ASSERT_TRUE(listenOn(22, AF_INET6));
+    ASSERT_TRUE(listenOn(80));
+    names.addHost("six.test", {testing_support::addr("::1")});
+    for (const QString &host : {QStringLiteral("::1"), QStringLiteral("six.test")}) {
+        ASSERT_TRUE(scan(1, 1024, 25, host)) << host.toStdString();
+        EXPECT_EQ(listed(window->lstOpenPorts), QStringList{"Port: 00022"}) << host.toStdString();
+        EXPECT_EQ(window->Label4->text(), "Scan Finished!");
+    }
 }
 
 TEST_F(FrmPortScannerReal, AHostThatDropsEveryProbeEndsByTimeOuts)

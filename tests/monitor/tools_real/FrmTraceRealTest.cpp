@@ -23,6 +23,7 @@ using testing_support::waitUntil;
 
 namespace {
 
+using testing_support::addr;
 using testing_support::ip;
 
 // The trace window in the client namespace of the routed topology (router 2 never sends
@@ -44,6 +45,10 @@ protected:
         }
         table.addReverse(ip("198.18.0.2"), QStringLiteral("r1.trace.test"));
         table.addReverse(ip("198.18.3.2"), QStringLiteral("target.trace.test"));
+        table.addReverse(addr("2001:db8::2"), QStringLiteral("r1.trace.test"));
+        table.addReverse(addr("2001:db8:0:3::2"), QStringLiteral("target.trace.test"));
+        // A name with only an IPv6 address, as some hosts have.
+        table.addForward("six.trace.test", {addr("2001:db8:0:3::2")});
         m_names = std::make_unique<platform::LinuxNameService>(std::chrono::seconds(10), table.resolver());
         window = std::make_unique<tools::FrmTrace>(*m_echo, *m_names);
         window->show();
@@ -95,7 +100,7 @@ TEST_F(FrmTraceReal, ListsEveryHopInOrderThenResolvesThem)
     for (int i = 0; i < hosts.size(); ++i)
         EXPECT_EQ(window->rows()[i].host, hosts[i]) << "row " << i;
     // The silent hop has no address to look up; the rest are asked once each, in order.
-    EXPECT_EQ(table.reverseAsked(), (QList<std::uint32_t>{ip("198.18.0.2"), ip("198.18.2.2"), ip("198.18.3.2")}));
+    EXPECT_EQ(table.reverseAsked(), (QList<platform::IpAddress>{ip("198.18.0.2"), ip("198.18.2.2"), ip("198.18.3.2")}));
     EXPECT_TRUE(table.forwardAsked().isEmpty()) << "a dotted host needs no lookup";
 }
 
@@ -120,4 +125,30 @@ TEST_F(FrmTraceReal, UnreachableDestinationEndsTheTraceWithItsMessage)
         EXPECT_EQ(traced[2].host, "Unable To Resolve");
         EXPECT_NE(window->Label1->text(), "Trace Route has Completed") << c.host;
     }
+}
+
+TEST_F(FrmTraceReal, AnIpv6HostIsTracedHopByHopWithTheSameRows)
+{
+    // The resolve step that follows by default names the hops (and takes the progress label).
+    ASSERT_TRUE(trace("six.trace.test"));
+    EXPECT_EQ(window->IP->text(), "2001:db8:0:3::2");
+    EXPECT_EQ(window->Label1->text(), "Resolving IP To Host Is Complete.");
+    const QList<tools::HopRow> expected = {{" # 01", "2001:db8::2", "r1.trace.test"},
+                                           {" # 02", "Requested Timed Out", "Unable To Resolve"},
+                                           {" # 03", "2001:db8:0:2::2", "Unable To Resolve"},
+                                           {" # 04", "2001:db8:0:3::2", "target.trace.test"}};
+    const QList<tools::HopRow> traced = window->rows();
+    ASSERT_EQ(traced.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(traced[i].hop, expected[i].hop) << "row " << i;
+        EXPECT_EQ(traced[i].ip, expected[i].ip) << "row " << i;
+        EXPECT_EQ(traced[i].host, expected[i].host) << "row " << i;
+    }
+
+    // r3 has no route for this one: the trace ends there with the message of no route.
+    ASSERT_TRUE(trace("2001:db8:9::1"));
+    const QList<tools::HopRow> unreachable = window->rows();
+    ASSERT_EQ(unreachable.size(), 3);
+    EXPECT_EQ(unreachable[0].ip, "2001:db8::2");
+    EXPECT_EQ(unreachable[2].hop, "Destination Unreahable");
 }

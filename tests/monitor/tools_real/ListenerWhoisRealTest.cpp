@@ -9,6 +9,7 @@
 #include "tests/monitor/tools_real/PlainSocket.h"
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/Ipv4.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -146,6 +147,39 @@ TEST_F(ListenerReal, APortInUseIsAlreadyOpenAndStopThenListenStartsAnEmptyLog)
     EXPECT_TRUE(lines()[1].startsWith("Connection - "));
 }
 
+TEST_F(ListenerReal, OnePortTakesConnectionsAndDatagramsOfBothFamilies)
+{
+    listen("5003");
+    ASSERT_TRUE(listening());
+    for (const int family : {AF_INET, AF_INET6}) {
+        Plain client(SOCK_STREAM, family);
+        ASSERT_TRUE(client.connectTo(5003)) << (family == AF_INET6 ? "IPv6" : "IPv4");
+    }
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 3; }));
+    EXPECT_TRUE(lines()[1].startsWith("Connection - "));
+    EXPECT_TRUE(lines()[2].startsWith("Connection - "));
+
+    QTest::mouseClick(window->cmdDisconnect, Qt::LeftButton);
+    listen("5004", true);
+    ASSERT_TRUE(listening());
+    Plain v4(SOCK_DGRAM, AF_INET), v6(SOCK_DGRAM, AF_INET6);
+    ASSERT_TRUE(v4.connectTo(5004) && v6.connectTo(5004));
+    ASSERT_EQ(::send(v4.fd, "four", 4, 0), 4);
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 2; }));
+    ASSERT_EQ(::send(v6.fd, "six", 3, 0), 3);
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 3; }));
+    EXPECT_TRUE(lines()[1].startsWith(" - four - "));
+    EXPECT_TRUE(lines()[2].startsWith(" - six - "));
+}
+
+TEST_F(ListenerReal, APortHeldForIpv4OnlyIsStillAlreadyOpen)
+{
+    Plain holder;
+    ASSERT_TRUE(holder.bindTo(5005) && ::listen(holder.fd, 1) == 0);
+    listen("5005");
+    EXPECT_EQ(window->txtStatus->toPlainText(), "The port 5005 is already open.");
+}
+
 TEST_F(ListenerReal, UdpDatagramsAreLoggedWithReceivedBytesShownSafely)
 {
     const QString before = tools::ToolWindow::now();
@@ -203,7 +237,9 @@ public:
     };
     enum class End { Close, StayOpen, Flood, FloodOneLine };
 
-    WhoisStandIn(std::vector<Step> script, End end = End::Close) : m_script(std::move(script)), m_end(end)
+    // family AF_INET6: on every IPv6 address of the namespace instead.
+    WhoisStandIn(std::vector<Step> script, End end = End::Close, int family = AF_INET)
+        : m_listener(SOCK_STREAM, family), m_script(std::move(script)), m_end(end)
     {
         m_ok = m_listener.bindTo(0) && ::listen(m_listener.fd, 4) == 0;
         if (m_ok)
@@ -233,11 +269,14 @@ private:
             done = true;
             return;
         }
-        sockaddr_in local{};
+        sockaddr_storage local{};
         socklen_t n = sizeof local;
         ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &n);
-        char address[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &local.sin_addr, address, sizeof address);
+        char address[INET6_ADDRSTRLEN] = {};
+        if (local.ss_family == AF_INET6)
+            ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 &>(local).sin6_addr, address, sizeof address);
+        else
+            ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in &>(local).sin_addr, address, sizeof address);
         reachedAt = QString::fromLatin1(address);
         char c;
         while (!query.endsWith("\r\n") && ::recv(fd, &c, 1, 0) == 1)
@@ -315,6 +354,26 @@ TEST_F(WhoisReal, TheQueryLineIsExactlyTheNameAndTrNamesGoToTheTrServer)
         EXPECT_EQ(server.reachedAt, c.server) << c.name;
         EXPECT_EQ(answer(), "Domain Name: answer\n");
         EXPECT_TRUE(pointerRestored());
+    }
+}
+
+TEST_F(WhoisReal, AServerWhoseNameHasOnlyAnIpv6AddressIsAskedOverIpv6)
+{
+    names.addHost("whois.six.test", {testing_support::addr("::1")});
+    tools::WhoisServers servers;
+    servers.tr.host = QStringLiteral("whois.six.test");
+    servers.general.host = QStringLiteral("::1");
+    for (const char *name : {"example.com.tr", "example.com"}) {
+        WhoisStandIn again({{"Domain Name: six\r\n"}}, WhoisStandIn::End::Close, AF_INET6);
+        ASSERT_TRUE(again.ok());
+        servers.tr.port = servers.general.port = again.port();
+        window = std::make_unique<tools::frminternetdomain>(*sockets, names, servers);
+        window->show();
+        ASSERT_TRUE(ask(name)) << name;
+        ASSERT_TRUE(waitUntil([&] { return again.done.load(); }));
+        EXPECT_EQ(again.query, QByteArray(name) + "\r\n");
+        EXPECT_EQ(again.reachedAt, "::1") << name;
+        EXPECT_EQ(answer(), "Domain Name: six\n");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tests/monitor/tools_real/PlainSocket.h"
 #include "tests/platform/linux/Netns.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/Ipv4.h"
 
 #include <QSignalSpy>
 
@@ -117,6 +118,8 @@ TEST_F(SocketComponentReal, ConnectFailuresCarryTheirNumbers)
         {"127.0.0.1", 7, platform::SocketRefused},
         {"127.0.0.1", 9, platform::SocketTimedOut},
         {"10.1.2.3", 80, platform::SocketNetworkUnreachable}, // no route in a bare namespace
+        {"::1", 7, platform::SocketRefused},
+        {"2001:db8::1", 80, platform::SocketNetworkUnreachable},
     };
     QSignalSpy errors(socket.get(), &tools::SocketComponent::error);
     QSignalSpy connects(socket.get(), &tools::SocketComponent::connected);
@@ -127,7 +130,7 @@ TEST_F(SocketComponentReal, ConnectFailuresCarryTheirNumbers)
         ASSERT_TRUE(socket->Connect(index, QString::fromLatin1(c.host), c.port).ok());
         ++index;
     }
-    ASSERT_TRUE(waitUntil([&] { return errors.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == qsizetype(std::size(cases)); }));
     EXPECT_TRUE(connects.isEmpty());
     for (const QList<QVariant> &e : errors) {
         const Case &c = cases[e[0].toInt() - 1];
@@ -136,6 +139,50 @@ TEST_F(SocketComponentReal, ConnectFailuresCarryTheirNumbers)
         EXPECT_EQ(socket->state(e[0].toInt()), tools::SocketComponent::State::Closed);
     }
     EXPECT_EQ(sockets->openSockets(), 0u);
+}
+
+TEST_F(SocketComponentReal, ConnectsOverIpv6AndOneListenerTakesBothFamilies)
+{
+    names.addHost("six.test", {testing_support::addr("::1")});
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(socket->Load(i));
+    socket->setLocalPort(1, 0);
+    ASSERT_TRUE(socket->Listen(1).ok());
+    const int port = socket->LocalPort(1);
+    QSignalSpy connects(socket.get(), &tools::SocketComponent::connected);
+    int taker = 3;
+    QObject::connect(socket.get(), &tools::SocketComponent::connectionRequest, socket.get(),
+                     [&](int, int id) { EXPECT_TRUE(socket->Accept(taker, id).ok()); });
+
+    ASSERT_TRUE(socket->Connect(2, QStringLiteral("six.test"), port).ok());
+    ASSERT_TRUE(waitUntil([&] { return connects.size() == 1 && socket->state(3) == tools::SocketComponent::State::Connected; }));
+    EXPECT_EQ(socket->RemoteHostIP(2), "::1");
+    EXPECT_EQ(socket->RemoteHostIP(3), "::1");
+    ASSERT_TRUE(socket->SendData(2, QStringLiteral("six\r\n")).ok());
+    ASSERT_TRUE(waitUntil([&] { return socket->BytesReceived(3) == 5; }));
+
+    taker = 5;
+    ASSERT_TRUE(socket->Connect(4, QStringLiteral("127.0.0.1"), port).ok());
+    ASSERT_TRUE(waitUntil([&] { return connects.size() == 2 && socket->state(5) == tools::SocketComponent::State::Connected; }));
+    EXPECT_EQ(socket->RemoteHostIP(5), "127.0.0.1") << "an IPv4 peer of the dual-stack listener reads as IPv4";
+    EXPECT_EQ(socket->RemotePort(5), socket->LocalPort(4));
+}
+
+TEST_F(SocketComponentReal, Ipv6SwitchedOffIsUnreachableNotALocalShortage)
+{
+    ASSERT_TRUE(netns::run("ip netns exec " + m_namespace->name() + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 "
+                           "net.ipv6.conf.lo.disable_ipv6=1"));
+    QSignalSpy errors(socket.get(), &tools::SocketComponent::error);
+    ASSERT_TRUE(socket->Connect(0, QStringLiteral("::1"), 80).ok());
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 1; }, 2000));
+    EXPECT_EQ(errors[0][1].toInt(), platform::SocketNetworkUnreachable)
+        << "a scanner would take 10049 for a shortage of ports and try again for ever";
+
+    // The listener then takes IPv4 alone, on the same dual-stack socket.
+    socket->setLocalPort(0, 0);
+    ASSERT_TRUE(socket->Listen(0).ok());
+    Plain client;
+    EXPECT_TRUE(client.connectTo(std::uint16_t(socket->LocalPort(0))));
 }
 
 TEST_F(SocketComponentReal, AConnectThatMeetsItselfIsRefused)
@@ -197,6 +244,14 @@ TEST_F(SocketComponentReal, UdpReportsEveryDatagramWithItsSender)
     EXPECT_EQ(data[0][1].toLongLong(), 5);
     EXPECT_EQ(socket->RemotePort(0), sender.localPort());
     EXPECT_EQ(socket->RemoteHostIP(0), "127.0.0.1");
+
+    Plain sender6(SOCK_DGRAM, AF_INET6);
+    const sockaddr_in6 to6 = Plain::at6(port);
+    ASSERT_GT(::sendto(sender6.fd, "third", 5, 0, reinterpret_cast<const sockaddr *>(&to6), sizeof to6), 0);
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 3; }));
+    EXPECT_EQ(got.last(), "third");
+    EXPECT_EQ(socket->RemoteHostIP(0), "::1");
+    EXPECT_EQ(socket->RemotePort(0), sender6.localPort());
 }
 
 TEST_F(SocketComponentReal, ARequestNobodyAcceptsIsDroppedAndListeningGoesOn)

@@ -8,15 +8,21 @@
 #include <memory>
 #include <mutex>
 
-// Stands in for the C library's resolver behind the real name service: answers reverse lookups
-// from a table, and every other question with "host not found", so no query ever leaves this
+// Stands in for the C library's resolver behind the real name service: answers lookups from its
+// tables, and every other question with "host not found", so no query ever leaves this
 // machine. Lookups run on worker threads; the record of them is guarded.
 class TableResolver {
 public:
-    void addReverse(std::uint32_t address, const QString &name)
+    void addReverse(const platform::IpAddress &address, const QString &name)
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->names.insert(address, name);
+    }
+    // A name and its addresses, in the order the resolver gives them.
+    void addForward(const QByteArray &name, QList<platform::IpAddress> addresses)
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->forward.insert(name, std::move(addresses));
     }
 
     // The resolver to hand to LinuxNameService. It shares the table, so later entries count.
@@ -26,10 +32,14 @@ public:
                     std::lock_guard lock(shared->mutex);
                     shared->forwardAsked.append(name);
                     platform::HostLookup found;
-                    found.error = platform::LookupHostNotFound;
+                    found.addresses = shared->forward.value(name);
+                    if (found.addresses.isEmpty())
+                        found.error = platform::LookupHostNotFound;
+                    else
+                        found.hostName = QString::fromLatin1(name);
                     return found;
                 },
-                [shared = m_shared](std::uint32_t address) {
+                [shared = m_shared](const platform::IpAddress &address) {
                     std::lock_guard lock(shared->mutex);
                     shared->reverseAsked.append(address);
                     platform::HostLookup found;
@@ -43,7 +53,7 @@ public:
                 }};
     }
 
-    QList<std::uint32_t> reverseAsked() const
+    QList<platform::IpAddress> reverseAsked() const
     {
         std::lock_guard lock(m_shared->mutex);
         return m_shared->reverseAsked;
@@ -57,8 +67,9 @@ public:
 private:
     struct Shared {
         mutable std::mutex mutex;
-        QHash<std::uint32_t, QString> names;
-        QList<std::uint32_t> reverseAsked;
+        QHash<platform::IpAddress, QString> names;
+        QHash<QByteArray, QList<platform::IpAddress>> forward;
+        QList<platform::IpAddress> reverseAsked;
         QList<QByteArray> forwardAsked;
     };
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();

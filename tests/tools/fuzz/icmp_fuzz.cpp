@@ -1,5 +1,5 @@
-// libFuzzer entry over the ICMP decoders: a raw packet, a datagram reply and an error-queue entry,
-// each with the ancillary data of its recvmsg. Any bytes must give an answer or none, never a
+// libFuzzer entry over the ICMP and ICMPv6 decoders: a raw packet, a datagram reply and an
+// error-queue entry, each with the ancillary data of its recvmsg. Any bytes must give an answer or none, never a
 // read outside them. Input: two bytes (little-endian) giving the length of the control bytes,
 // the control bytes, then the packet.
 
@@ -21,5 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)platform::icmp::parseRawPacket(packet, control);
     (void)platform::icmp::parseDatagramReply(packet, control, 0x7f000001);
     (void)platform::icmp::parseErrorQueueMessage(packet, control, 0x7f000001);
+    // The same bytes as ICMPv6 (a raw ICMPv6 socket delivers no IP header).
+    static const platform::IpAddress v6 = *platform::IpAddress::fromText(u"fe80::1%1");
+    (void)platform::icmp::parseRawPacket6(packet, control, v6);
+    (void)platform::icmp::parseDatagramReply(packet, control, v6);
+    (void)platform::icmp::parseErrorQueueMessage(packet, control, v6);
     return 0;
 }

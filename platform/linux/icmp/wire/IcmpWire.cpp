@@ -24,6 +24,14 @@ constexpr int TypeEchoRequest = 8;
 constexpr int TypeTimeExceeded = 11;
 constexpr int TypeParameterProblem = 12;
 
+constexpr int Type6Unreachable = 1;
+constexpr int Type6PacketTooBig = 2;
+constexpr int Type6TimeExceeded = 3;
+constexpr int Type6ParameterProblem = 4;
+constexpr int Type6EchoRequest = 128;
+constexpr int Type6EchoReply = 129;
+constexpr size_t Ipv6HeaderSize = 40;
+
 std::uint8_t byteAt(std::string_view b, size_t i) { return static_cast<std::uint8_t>(b[i]); }
 std::uint16_t word(std::string_view b, size_t i) { return std::uint16_t(byteAt(b, i) << 8 | byteAt(b, i + 1)); }
 std::uint32_t quad(std::string_view b, size_t i) { return std::uint32_t(word(b, i)) << 16 | word(b, i + 2); }
@@ -55,11 +63,14 @@ void forEachControl(std::string_view control, Visit visit)
     }
 }
 
+// The IPv4 TTL (IP_TTL) or the IPv6 hop limit (IPV6_HOPLIMIT) of the received packet.
 int ttlFromControl(std::string_view control)
 {
     int ttl = 0;
     forEachControl(control, [&](const cmsghdr &c, std::string_view data) {
-        if (c.cmsg_level == SOL_IP && c.cmsg_type == IP_TTL && data.size() >= size_t(sizeof(int)))
+        const bool v4 = c.cmsg_level == SOL_IP && c.cmsg_type == IP_TTL;
+        const bool v6 = c.cmsg_level == SOL_IPV6 && c.cmsg_type == IPV6_HOPLIMIT;
+        if ((v4 || v6) && data.size() >= size_t(sizeof(int)))
             std::memcpy(&ttl, data.data(), sizeof(int));
     });
     return ttl;
@@ -113,6 +124,37 @@ std::string buildEchoRequest(std::uint16_t identifier, std::uint16_t sequence, s
     return packet;
 }
 
+std::string buildEchoRequest6(std::uint16_t identifier, std::uint16_t sequence, std::string_view data)
+{
+    std::string packet = buildEchoRequest(identifier, sequence, data);
+    packet[0] = char(Type6EchoRequest);
+    packet[2] = packet[3] = 0;
+    return packet;
+}
+
+std::optional<int> statusForIcmp6(int type, int code)
+{
+    switch (type) {
+    case Type6Unreachable:
+        switch (code) {
+        case 0: case 2: case 6:        // no route, beyond the source's scope, reject route
+            return EchoDestNetUnreachable;
+        case 4:
+            return EchoDestPortUnreachable;
+        default:                       // prohibited, address unreachable, source policy...
+            return EchoDestHostUnreachable;
+        }
+    case Type6PacketTooBig:
+        return EchoPacketTooBig;
+    case Type6TimeExceeded:
+        return code == 1 ? EchoTtlExpiredReassembly : EchoTtlExpiredTransit;
+    case Type6ParameterProblem:
+        return EchoParameterProblem;
+    default:                           // informational messages, neighbour discovery, redirects
+        return std::nullopt;
+    }
+}
+
 std::optional<int> statusForIcmp(int type, int code)
 {
     switch (type) {
@@ -148,6 +190,7 @@ int statusForErrno(int error)
     switch (error) {
     case ENETUNREACH:
     case ENETDOWN:
+    case EAFNOSUPPORT:           // no IPv6 on this system: no way there
         return EchoDestNetUnreachable;
     case EHOSTUNREACH:
     case EHOSTDOWN:
@@ -270,6 +313,99 @@ std::optional<Answer> parseRawPacket(std::string_view packet, std::string_view c
     a.identifier = word(quoted, quotedIhl + 4);
     a.sequence = word(quoted, quotedIhl + 6);
     a.requestedAddress = quad(quoted, 16);
+    a.status = *status;
+    return a;
+}
+
+std::optional<Answer> parseDatagramReply6(std::string_view payload, std::string_view control, const Address6 &from)
+{
+    if (payload.size() < size_t(HeaderSize) || byteAt(payload, 0) != Type6EchoReply || byteAt(payload, 1) != 0)
+        return std::nullopt;
+    Answer a;
+    a.identifier = word(payload, 4);
+    a.sequence = word(payload, 6);
+    a.status = EchoSuccess;
+    a.from6 = from;
+    a.dataSize = int(payload.size() - HeaderSize);
+    a.ttl = ttlFromControl(control);
+    a.requestedAddress6 = from;
+    a.receivedNs = receiveTimeFromControl(control);
+    return a;
+}
+
+std::optional<Answer> parseErrorQueueMessage6(std::string_view payload, std::string_view control,
+                                              const Address6 &destination)
+{
+    std::optional<Answer> answer;
+    forEachControl(control, [&](const cmsghdr &c, std::string_view data) {
+        if (c.cmsg_level != SOL_IPV6 || c.cmsg_type != IPV6_RECVERR
+            || data.size() < size_t(sizeof(sock_extended_err)))
+            return;
+        sock_extended_err ee;
+        std::memcpy(&ee, data.data(), sizeof ee);
+        std::optional<int> status;
+        if (ee.ee_origin == SO_EE_ORIGIN_ICMP6)
+            status = statusForIcmp6(ee.ee_type, ee.ee_code);
+        else if (ee.ee_origin == SO_EE_ORIGIN_LOCAL)
+            status = statusForErrno(int(ee.ee_errno));
+        if (!status)
+            return;
+        Answer a;
+        a.status = *status;
+        // The offender's sockaddr follows the extended error (SO_EE_OFFENDER).
+        if (data.size() >= size_t(sizeof ee + sizeof(sockaddr_in6))) {
+            sockaddr_in6 offender;
+            std::memcpy(&offender, data.data() + sizeof ee, sizeof offender);
+            if (offender.sin6_family == AF_INET6) {
+                std::memcpy(a.from6.bytes.data(), &offender.sin6_addr, 16);
+                a.from6.scope = offender.sin6_scope_id;
+            }
+        }
+        answer = a;
+    });
+    if (!answer || payload.size() < size_t(HeaderSize) || byteAt(payload, 0) != Type6EchoRequest)
+        return std::nullopt;
+    answer->identifier = word(payload, 4);
+    answer->sequence = word(payload, 6);
+    answer->ttl = ttlFromControl(control);
+    answer->requestedAddress6 = destination;
+    answer->receivedNs = receiveTimeFromControl(control);
+    return answer;
+}
+
+std::optional<Answer> parseRawPacket6(std::string_view message, std::string_view control, const Address6 &from)
+{
+    if (message.size() < size_t(HeaderSize))
+        return std::nullopt;
+    Answer a;
+    a.from6 = from;
+    a.ttl = ttlFromControl(control);
+    a.receivedNs = receiveTimeFromControl(control);
+    const int type = byteAt(message, 0);
+    if (type == Type6EchoReply) {
+        if (byteAt(message, 1) != 0)
+            return std::nullopt;
+        a.identifier = word(message, 4);
+        a.sequence = word(message, 6);
+        a.status = EchoSuccess;
+        a.dataSize = int(message.size() - HeaderSize);
+        a.requestedAddress6 = from;
+        return a;
+    }
+    const std::optional<int> status = statusForIcmp6(type, byteAt(message, 1));
+    if (!status)
+        return std::nullopt;
+    // The error quotes as much of our request as fits: its IPv6 header, then (without extension
+    // headers, which we never send) the echo request's header.
+    const std::string_view quoted = message.substr(HeaderSize);
+    if (quoted.size() < Ipv6HeaderSize + size_t(HeaderSize) || (byteAt(quoted, 0) >> 4) != 6
+        || byteAt(quoted, 6) != IPPROTO_ICMPV6 || byteAt(quoted, Ipv6HeaderSize) != Type6EchoRequest)
+        return std::nullopt;
+    a.identifier = word(quoted, Ipv6HeaderSize + 4);
+    a.sequence = word(quoted, Ipv6HeaderSize + 6);
+    std::memcpy(a.requestedAddress6.bytes.data(), quoted.data() + 24, 16);
+    // A link-local destination keeps the scope the answer came in on.
+    a.requestedAddress6.scope = from.scope;
     a.status = *status;
     return a;
 }

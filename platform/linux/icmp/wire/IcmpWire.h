@@ -1,11 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// Pure functions over ICMP bytes, without Qt so that the probe helper links nothing but the C and
+// Pure functions over ICMP and ICMPv6 bytes, without Qt so that the probe helper links nothing but the C and
 // C++ runtimes: building echo requests and reading what comes back on a datagram ICMP socket
 // (normal and error queue) or a raw socket. No I/O here, so every case can be fed from built
 // packets. IcmpCodec.h gives the same over Qt's byte types.
@@ -13,6 +14,12 @@ namespace platform::wire {
 
 constexpr int HeaderSize = 8;        // type, code, checksum, identifier, sequence
 constexpr int MaxEchoData = 65500;   // largest echo data accepted (fits one IPv4 datagram)
+
+// An IPv6 address (network order) and the scope (interface index) it came with.
+struct Address6 {
+    std::array<std::uint8_t, 16> bytes{};
+    std::uint32_t scope = 0;
+};
 
 // One outcome for one of our requests, read from a received message.
 struct Answer {
@@ -28,6 +35,9 @@ struct Answer {
     // When the kernel received the answer (SO_TIMESTAMPNS, real-time clock, nanoseconds since
     // the epoch); 0 when the ancillary data carried no time.
     std::int64_t receivedNs = 0;
+    // ICMPv6 answers: `from` and `requestedAddress` as IPv6 addresses (the two above stay 0).
+    Address6 from6;
+    Address6 requestedAddress6;
 };
 
 // Internet checksum (RFC 1071) of the bytes.
@@ -36,6 +46,14 @@ std::uint16_t checksum(std::string_view bytes);
 // An echo request (type 8) with the checksum filled in. The kernel replaces the identifier and
 // the checksum on a datagram ICMP socket; a raw socket sends the bytes as they are.
 std::string buildEchoRequest(std::uint16_t identifier, std::uint16_t sequence, std::string_view data);
+
+// An ICMPv6 echo request (type 128). Its checksum covers the IPv6 addresses, so the kernel
+// computes it on both kinds of socket; it is left 0 here.
+std::string buildEchoRequest6(std::uint16_t identifier, std::uint16_t sequence, std::string_view data);
+
+// The same for ICMPv6: destination unreachable (1), packet too big (2), time exceeded (3) and
+// parameter problem (4) map onto the numbers their ICMP counterparts have.
+std::optional<int> statusForIcmp6(int type, int code);
 
 // Status number for an ICMP error type and code; nothing for messages that do not end a request
 // (redirects, and types that are no error of an echo).
@@ -58,5 +76,18 @@ std::optional<Answer> parseErrorQueueMessage(std::string_view payload, std::stri
 // echo requests (the identifier, sequence and destination then come from the quoted headers).
 // control is the ancillary data of the same recvmsg (for the receive time).
 std::optional<Answer> parseRawPacket(std::string_view packet, std::string_view control = {});
+
+// ICMPv6, datagram socket, normal queue: the message starts at the ICMPv6 header; control
+// carries the hop limit (IPV6_RECVHOPLIMIT) and the receive time. Echo replies only.
+std::optional<Answer> parseDatagramReply6(std::string_view payload, std::string_view control, const Address6 &from);
+
+// ICMPv6, datagram socket, error queue (IPV6_RECVERR): as parseErrorQueueMessage.
+std::optional<Answer> parseErrorQueueMessage6(std::string_view payload, std::string_view control,
+                                              const Address6 &destination);
+
+// ICMPv6, raw socket: the message starts at the ICMPv6 header (the kernel keeps the IPv6 header
+// and has verified the checksum); `from` is the recvmsg source. An echo reply, or an error
+// quoting one of our echo requests (its IPv6 header, then the request's header).
+std::optional<Answer> parseRawPacket6(std::string_view message, std::string_view control, const Address6 &from);
 
 } // namespace platform::wire

@@ -170,7 +170,7 @@ TEST(IcmpCodec, StatusForSendErrors)
         {ENETUNREACH, EchoDestNetUnreachable}, {EHOSTUNREACH, EchoDestHostUnreachable},
         {EMSGSIZE, EchoPacketTooBig},          {ENOBUFS, EchoNoResources},
         {EACCES, EchoBadDestination},          {EINVAL, EchoBadRequest},
-        {EPERM, EchoGeneralFailure},
+        {EPERM, EchoGeneralFailure},           {EAFNOSUPPORT, EchoDestNetUnreachable},
     };
     for (const Case &c : cases)
         EXPECT_EQ(statusForErrno(c.error), c.status) << std::strerror(c.error);
@@ -348,4 +348,132 @@ TEST(IcmpCodec, ControlMessageWithImpossibleLengthEndsTheWalk)
         ASSERT_TRUE(kept) << c.what << ": the message before the bad one counts";
         EXPECT_EQ(kept->status, EchoTtlExpiredTransit) << c.what;
     }
+}
+
+namespace {
+
+const IpAddress Client6 = *IpAddress::fromText(u"2001:db8:0:1::1");
+const IpAddress Router6 = *IpAddress::fromText(u"2001:db8:0:1::2");
+const IpAddress Target6 = *IpAddress::fromText(u"2001:db8:0:4::2");
+
+// An IPv6 header (40 bytes, no extension headers) in front of payload, as an error quotes it.
+QByteArray ipv6Packet(const IpAddress &from, const IpAddress &to, int hopLimit, const QByteArray &payload)
+{
+    QByteArray h(40, '\0');
+    h[0] = char(0x60);
+    h[4] = char(payload.size() >> 8);
+    h[5] = char(payload.size() & 0xff);
+    h[6] = char(IPPROTO_ICMPV6);
+    h[7] = char(hopLimit);
+    std::memcpy(h.data() + 8, from.bytes().data(), 16);
+    std::memcpy(h.data() + 24, to.bytes().data(), 16);
+    return h + payload;
+}
+
+QByteArray echoReply6(std::uint16_t id, std::uint16_t seq, const QByteArray &data)
+{
+    QByteArray m = buildEchoRequest6(id, seq, data);
+    m[0] = char(129);
+    return m;
+}
+
+// An ICMPv6 error from Router6 quoting our request to Target6, as a raw ICMPv6 socket reads it.
+QByteArray routerError6(int type, int code, std::uint16_t id, std::uint16_t seq)
+{
+    QByteArray m(HeaderSize, '\0');
+    m[0] = char(type);
+    m[1] = char(code);
+    return m + ipv6Packet(Client6, Target6, 1, buildEchoRequest6(id, seq, QByteArray(32, ' ')));
+}
+
+Control hopLimit(int hops)
+{
+    Control c;
+    c.add(SOL_IPV6, IPV6_HOPLIMIT, hops);
+    return c;
+}
+
+} // namespace
+
+TEST(IcmpCodec, Ipv6EchoRequestLeavesTheChecksumToTheKernel)
+{
+    const QByteArray request = buildEchoRequest6(0x0102, 0x0304, "abc");
+    EXPECT_EQ(request.toHex(), QByteArray("8000000001020304616263"));
+}
+
+TEST(IcmpCodec, StatusForEveryIcmpv6Error)
+{
+    struct Case { int type, code; std::optional<int> status; };
+    const Case cases[] = {
+        {1, 0, EchoDestNetUnreachable},  {1, 1, EchoDestHostUnreachable}, {1, 2, EchoDestNetUnreachable},
+        {1, 3, EchoDestHostUnreachable}, {1, 4, EchoDestPortUnreachable}, {1, 5, EchoDestHostUnreachable},
+        {1, 6, EchoDestNetUnreachable},  {2, 0, EchoPacketTooBig},
+        {3, 0, EchoTtlExpiredTransit},   {3, 1, EchoTtlExpiredReassembly}, {4, 1, EchoParameterProblem},
+        {128, 0, std::nullopt},          {129, 0, std::nullopt},           {137, 0, std::nullopt}, // redirect
+        {135, 0, std::nullopt},                                             // neighbour solicitation
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(statusForIcmp6(c.type, c.code), c.status) << "type " << c.type << " code " << c.code;
+}
+
+TEST(IcmpCodec, RawIcmpv6ReplyAndErrorsAreReadWithoutAnIpHeader)
+{
+    const auto reply = parseRawPacket6(echoReply6(0x4242, 7, QByteArray(1000, 'x')), hopLimit(61).bytes(), Target6);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, EchoSuccess);
+    EXPECT_EQ(reply->identifier, 0x4242);
+    EXPECT_EQ(reply->sequence, 7);
+    EXPECT_EQ(reply->from, Target6);
+    EXPECT_EQ(reply->ttl, 61);
+    EXPECT_EQ(reply->dataSize, 1000);
+    EXPECT_EQ(reply->requestedAddress, Target6);
+
+    const auto expired = parseRawPacket6(routerError6(3, 0, 0x4242, 9), hopLimit(64).bytes(), Router6);
+    ASSERT_TRUE(expired);
+    EXPECT_EQ(expired->status, EchoTtlExpiredTransit);
+    EXPECT_EQ(expired->sequence, 9);
+    EXPECT_EQ(expired->from, Router6);
+    EXPECT_EQ(expired->requestedAddress, Target6) << "an error answers the request it quotes";
+
+    const QByteArray whole = routerError6(1, 0, 1, 1);
+    ASSERT_TRUE(parseRawPacket6(whole, {}, Router6));
+    // Up to the quoted request's header; its data may be cut, as a router quotes what fits.
+    for (qsizetype n = 0; n < HeaderSize + 40 + HeaderSize; ++n)
+        EXPECT_FALSE(parseRawPacket6(QByteArrayView(whole).first(n), {}, Router6)) << "first " << n << " bytes";
+    EXPECT_TRUE(parseRawPacket6(QByteArrayView(whole).first(HeaderSize + 40 + HeaderSize), {}, Router6));
+    QByteArray quotesUdp = whole;
+    quotesUdp[HeaderSize + 6] = char(IPPROTO_UDP);
+    EXPECT_FALSE(parseRawPacket6(quotesUdp, {}, Router6));
+    EXPECT_FALSE(parseRawPacket6(buildEchoRequest6(1, 1, {}), {}, Client6)) << "our own request on loopback";
+}
+
+TEST(IcmpCodec, DatagramIcmpv6ReplyAndErrorQueueEntry)
+{
+    const auto reply = parseDatagramReply(echoReply6(0, 3, QByteArray(32, ' ')), hopLimit(63).bytes(), Target6);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->sequence, 3);
+    EXPECT_EQ(reply->ttl, 63);
+    EXPECT_EQ(reply->dataSize, 32);
+    EXPECT_FALSE(parseDatagramReply(echoReply(0, 3, {}), {}, Target6)) << "an ICMPv4 reply type is no ICMPv6 reply";
+
+    sock_extended_err ee{};
+    ee.ee_errno = EHOSTUNREACH;
+    ee.ee_origin = SO_EE_ORIGIN_ICMP6;
+    ee.ee_type = 3;
+    sockaddr_in6 offender{};
+    offender.sin6_family = AF_INET6;
+    std::memcpy(&offender.sin6_addr, Router6.bytes().data(), 16);
+    Control control;
+    control.add(SOL_IPV6, IPV6_RECVERR, ee, &offender, sizeof offender);
+    control.add(SOL_IPV6, IPV6_HOPLIMIT, 64);
+    const QByteArray quoted = buildEchoRequest6(0, 12, QByteArray(32, ' '));
+    const auto error = parseErrorQueueMessage(quoted, control.bytes(), Target6);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->status, EchoTtlExpiredTransit);
+    EXPECT_EQ(error->sequence, 12);
+    EXPECT_EQ(error->from, Router6);
+    EXPECT_EQ(error->ttl, 64);
+    EXPECT_EQ(error->requestedAddress, Target6);
+    EXPECT_FALSE(parseErrorQueueMessage(buildEchoRequest(0, 12, {}), control.bytes(), Target6))
+        << "the quoted header must be an ICMPv6 echo request";
 }

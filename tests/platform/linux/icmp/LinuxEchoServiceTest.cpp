@@ -32,11 +32,12 @@ using testing_support::waitUntil;
 
 namespace {
 
+using testing_support::addr;
 using testing_support::ip;
 
 EchoRequest request(const char *to, int ttl = 64, int dataSize = 32, int timeoutMs = 2000)
 {
-    return EchoRequest{ip(to), ttl, QByteArray(dataSize, ' '), timeoutMs};
+    return EchoRequest{testing_support::addr(to), ttl, QByteArray(dataSize, ' '), timeoutMs};
 }
 
 // Sends every request at once and waits for all answers. Also checks each is answered once.
@@ -191,6 +192,53 @@ TEST_P(EchoOnLoopback, NoCallbackOnceTheContextIsGone)
     const auto replies = sendAll(*s, {request("127.0.0.1")});
     EXPECT_EQ(replies[0].status, platform::EchoSuccess);
     EXPECT_FALSE(called);
+}
+
+// True (and checked) when the service is the probe helper, which refuses IPv6 with a message
+// that names the fix instead of sending.
+bool helperRefusesIpv6(platform::EchoService &s, Kind kind)
+{
+    if (kind != Kind::Helper)
+        return false;
+    QObject context;
+    const platform::Status sent = s.send(request("::1"), &context, [](const EchoReply &) {});
+    EXPECT_FALSE(sent.ok());
+    if (!sent.ok())
+        EXPECT_TRUE(sent.error().message.contains("ping_group_range")) << sent.error().message.toStdString();
+    return true;
+}
+
+TEST_P(EchoOnLoopback, Ipv6EchoesGoOutAsIcmpv6BesideIpv4Ones)
+{
+    auto s = service();
+    if (helperRefusesIpv6(*s, GetParam()))
+        return;
+    // Both families in flight at once on one service: each answer finds its own request.
+    const auto replies = sendAll(*s, {request("::1", 255, 32), request("127.0.0.1", 255, 32),
+                                      request("::1", 64, 60000), request("2001:db8::1")});
+    for (const int i : {0, 2}) {
+        EXPECT_EQ(replies[i].status, platform::EchoSuccess) << i;
+        EXPECT_EQ(replies[i].address, addr("::1")) << i;
+        EXPECT_EQ(replies[i].ttl, 64) << "the reply's hop limit, the kernel's default";
+    }
+    EXPECT_EQ(replies[0].dataSize, 32);
+    EXPECT_EQ(replies[2].dataSize, 60000);
+    EXPECT_EQ(replies[1].status, platform::EchoSuccess);
+    EXPECT_EQ(replies[1].address, ip("127.0.0.1"));
+    EXPECT_EQ(replies[3].status, platform::EchoDestNetUnreachable) << "no IPv6 route but the loopback's";
+}
+
+TEST_P(EchoOnLoopback, Ipv6SwitchedOffIsUnreachableAtOnce)
+{
+    ASSERT_TRUE(netns::run("ip netns exec " + m_ns->name() + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 "
+                           "net.ipv6.conf.lo.disable_ipv6=1"));
+    auto s = service();
+    if (helperRefusesIpv6(*s, GetParam()))
+        return;
+    const auto replies = sendAll(*s, {request("::1", 64, 32, 2000), request("127.0.0.1")});
+    EXPECT_EQ(replies[0].status, platform::EchoDestNetUnreachable);
+    EXPECT_LT(replies[0].roundTripMs, 100) << "answered without waiting for the time-out";
+    EXPECT_EQ(replies[1].status, platform::EchoSuccess) << "IPv4 goes on working";
 }
 
 TEST_P(EchoOnLoopback, RoundTripRunsToTheKernelsReceiveTimeNotToABusyThread)
@@ -425,6 +473,31 @@ TEST_P(EchoThroughRouters, RouterErrorsReachOnlyTheServiceThatProbed)
         EXPECT_EQ(r.status, platform::EchoTtlExpiredTransit);
     for (const EchoReply &r : pinged)
         EXPECT_EQ(r.status, platform::EchoSuccess);
+}
+
+TEST_P(EchoThroughRouters, Ipv6RisingHopLimitAndDestinationsBeyondTheLastRouter)
+{
+    auto s = service();
+    const auto replies = sendAll(*s, {request("2001:db8:0:3::2", 1, 32, 500), request("2001:db8:0:3::2", 2, 32, 500),
+                                      request("2001:db8:0:3::2", 3, 32, 500), request("2001:db8:0:3::2", 4, 32, 500),
+                                      request("2001:db8:9::1", 64, 32, 500), request("2001:db8:a::1", 64, 32, 500),
+                                      request("2001:db8:b::1", 64, 32, 300), request("2001:db8:0:3::2", 64, 60000)});
+    struct Expected { int status; const char *from; };
+    const Expected expected[] = {{platform::EchoTtlExpiredTransit, "2001:db8::2"},
+                                 {platform::EchoTimedOut, "0.0.0.0"},   // r2 stays silent
+                                 {platform::EchoTtlExpiredTransit, "2001:db8:0:2::2"},
+                                 {platform::EchoSuccess, "2001:db8:0:3::2"},
+                                 // ICMPv6 has one "no route" code for a reject route and none at all
+                                 {platform::EchoDestNetUnreachable, "2001:db8:0:2::2"},
+                                 {platform::EchoDestNetUnreachable, "2001:db8:0:2::2"},
+                                 {platform::EchoTimedOut, "0.0.0.0"},   // a blackhole never answers
+                                 {platform::EchoSuccess, "2001:db8:0:3::2"}};
+    for (size_t i = 0; i < replies.size(); ++i) {
+        EXPECT_EQ(replies[i].status, expected[i].status) << "request " << i;
+        EXPECT_EQ(replies[i].address, addr(expected[i].from)) << "request " << i;
+    }
+    EXPECT_EQ(replies[3].ttl, 64 - 3) << "the reply crossed three routers";
+    EXPECT_EQ(replies[7].dataSize, 60000) << "large data crosses the routers in fragments";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EchoThroughRouters, testing::Values(Kind::Datagram, Kind::Raw), kindName);

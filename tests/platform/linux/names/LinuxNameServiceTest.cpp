@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QThread>
 
 #include <netdb.h>
@@ -61,13 +62,19 @@ TEST(LinuxNameService, ResolverCodesMapToLookupErrorNumbers)
 }
 
 // Only names /etc/hosts answers: the resolver sends no query for them.
-TEST(LinuxNameService, LocalhostGivesItsIpv4AddressOnly)
+TEST(LinuxNameService, LocalhostGivesItsLoopbackAddressesOfBothFamilies)
 {
     LinuxNameService names;
     const Outcome out = await([&](QObject *c, auto done) { names.lookupName("localhost", c, done); });
     ASSERT_TRUE(out.result);
     EXPECT_EQ(out.result->error, platform::LookupOk);
-    EXPECT_EQ(out.result->addresses, QList<std::uint32_t>{Loopback});
+    // 127.0.0.1, and ::1 where the hosts file names it too; each address once.
+    EXPECT_TRUE(out.result->addresses.contains(platform::IpAddress(Loopback)));
+    for (const platform::IpAddress &a : out.result->addresses)
+        EXPECT_TRUE(a == platform::IpAddress(Loopback) || a == *platform::IpAddress::fromText(u"::1"))
+            << a.toString().toStdString();
+    EXPECT_EQ(QSet<platform::IpAddress>(out.result->addresses.begin(), out.result->addresses.end()).size(),
+              out.result->addresses.size());
     EXPECT_EQ(out.result->hostName, "localhost");
     EXPECT_EQ(out.thread, QThread::currentThread()) << "answered on the caller's thread";
 }
@@ -113,7 +120,7 @@ public:
     }
     LinuxNameService::Resolver resolver() const
     {
-        return {[h = hang()](const QByteArray &) { return h(); }, [h = hang()](std::uint32_t) { return h(); }};
+        return {[h = hang()](const QByteArray &) { return h(); }, [h = hang()](const platform::IpAddress &) { return h(); }};
     }
 
 private:
@@ -128,17 +135,23 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-TEST(LinuxNameService, DottedAddressIsAnsweredAtOnceWithoutAQueryWhileThePoolIsBusy)
+TEST(LinuxNameService, AddressLiteralsOfBothFamiliesAreAnsweredAtOnceWithoutAQueryWhileThePoolIsBusy)
 {
     HangingResolver hanging;
     LinuxNameService names(10s, hanging.resolver(), 1);
     QObject busy;
     names.lookupName("slow.example", &busy, [](const HostLookup &) {});
     ASSERT_TRUE(waitUntil([&] { return hanging.calls() == 1; }));
-    const Outcome out = await([&](QObject *c, auto done) { names.lookupName("127.0.0.1", c, done); }, 1000);
-    ASSERT_TRUE(out.result) << "the dotted address waited for the pool";
-    EXPECT_EQ(out.result->error, platform::LookupOk);
-    EXPECT_EQ(out.result->addresses, QList<std::uint32_t>{Loopback});
+    struct Case { const char *text; const char *address; };
+    const Case cases[] = {{"127.0.0.1", "127.0.0.1"}, {"2001:DB8::7", "2001:db8::7"}, {"[::1]", "::1"},
+                          {"::ffff:10.0.0.1", "10.0.0.1"}};
+    for (const Case &c : cases) {
+        const Outcome out = await([&](QObject *ctx, auto done) { names.lookupName(c.text, ctx, done); }, 1000);
+        ASSERT_TRUE(out.result) << c.text << ": the address waited for the pool";
+        EXPECT_EQ(out.result->error, platform::LookupOk) << c.text;
+        EXPECT_EQ(out.result->addresses, QList<platform::IpAddress>{*platform::IpAddress::fromText(
+                                             QString::fromLatin1(c.address))}) << c.text;
+    }
     EXPECT_EQ(hanging.calls(), 1);
 }
 
@@ -155,7 +168,7 @@ TEST(LinuxNameService, SilentResolverHoldsNoMoreThanThePoolsThreads)
                                        fine.addresses = {Loopback};
                                        return fine;
                                    },
-                                   [h = hanging.hang()](std::uint32_t) { return h(); }},
+                                   [h = hanging.hang()](const platform::IpAddress &) { return h(); }},
                            3);
     QObject context;
     std::vector<int> errors;
@@ -165,7 +178,7 @@ TEST(LinuxNameService, SilentResolverHoldsNoMoreThanThePoolsThreads)
         if (i % 2)
             names.lookupName(QStringLiteral("host%1.example").arg(i), &context, done);
         else
-            names.lookupAddress(Loopback + std::uint32_t(i), &context, done);
+            names.lookupAddress(platform::IpAddress(Loopback + std::uint32_t(i)), &context, done);
     }
     ASSERT_TRUE(waitUntil([&] { return errors.size() == size_t(Lookups); }));
     EXPECT_EQ(errors, std::vector<int>(Lookups, platform::LookupTryAgain));
@@ -233,7 +246,7 @@ TEST(LinuxNameService, NoCallbackOnceTheContextIsGone)
                                      QThread::msleep(50);
                                      return HostLookup{};
                                  },
-                                 [](std::uint32_t) { return HostLookup{}; }});
+                                 [](const platform::IpAddress &) { return HostLookup{}; }});
     bool called = false;
     auto context = std::make_unique<QObject>();
     names.lookupName("any.example", context.get(), [&](const HostLookup &) { called = true; });

@@ -20,14 +20,16 @@ namespace platform {
 // Readable rows in failure messages.
 inline void PrintTo(const TcpRow &r, std::ostream *os)
 {
-    *os << "{state " << r.state << ", " << r.localAddress << ":" << r.localPort << " -> " << r.remoteAddress << ":"
-        << r.remotePort << "}";
+    *os << "{state " << r.state << ", " << r.localAddress.toString().toStdString() << ":" << r.localPort << " -> "
+        << r.remoteAddress.toString().toStdString() << ":" << r.remotePort << (r.dualStack ? ", dual stack" : "")
+        << "}";
 }
 } // namespace platform
 
 namespace {
 
 using platform::TcpRow;
+using testing_support::addr;
 using testing_support::ip;
 
 QByteArray sample(const char *name)
@@ -53,11 +55,13 @@ std::vector<TcpRow> rowsOf(const std::vector<platform::DiagSocket> &sockets)
     return rows;
 }
 
-// What tcp_fixture holds (tests/data/tcp/README.md), as IPv4 table rows.
-const std::vector<TcpRow> &fixtureRows()
+// What tcp_fixture holds (tests/data/tcp/README.md), as table rows: what `ss -tan` lists
+// (ns-ss.txt). The dual-stack listener is marked as such where the source tells it (sock_diag).
+std::vector<TcpRow> fixtureRows(bool dualStackKnown = true)
 {
     const std::uint32_t lo = ip("127.0.0.1"), lo2 = ip("127.0.0.2");
-    static const std::vector<TcpRow> rows = sorted({
+    const platform::IpAddress lo6 = addr("::1"), any6 = addr("::");
+    return sorted({
         {platform::TcpListen, lo, 80, 0, 0},
         {platform::TcpListen, lo, 50001, 0, 0},
         {platform::TcpListen, 0, 8080, 0, 0},
@@ -68,11 +72,14 @@ const std::vector<TcpRow> &fixtureRows()
         {platform::TcpTimeWait, lo, 40003, lo, 8080},
         {platform::TcpEstablished, lo, 40004, lo, 9000},
         {platform::TcpEstablished, lo, 9000, lo, 40004}, // the dual-stack listener's IPv4 connection
+        {platform::TcpListen, any6, 9000, any6, 0, dualStackKnown},
+        {platform::TcpListen, lo6, 9001, any6, 0},
+        {platform::TcpEstablished, lo6, 9001, lo6, 40005},
+        {platform::TcpEstablished, lo6, 40005, lo6, 9001},
     });
-    return rows;
 }
 
-TEST(TcpTableParser, DiagDumpsGiveEveryIpv4SocketWithItsStateAndPorts)
+TEST(TcpTableParser, DiagDumpsGiveEverySocketOfBothFamiliesAsSsListsThem)
 {
     const QByteArray v4 = sample("ns-diag4.bin"), v6 = sample("ns-diag6.bin");
     ASSERT_FALSE(v4.isEmpty());
@@ -100,7 +107,29 @@ TEST(TcpTableParser, ProcTablesGiveTheSameRowsAsTheDumps)
     ASSERT_TRUE(v4.ok()) << v4.error().message.toStdString();
     const platform::Status v6 = platform::appendProcNetTcp(sample("ns-proc-tcp6.txt"), rows);
     ASSERT_TRUE(v6.ok()) << v6.error().message.toStdString();
-    EXPECT_EQ(sorted(rows), fixtureRows());
+    EXPECT_EQ(sorted(rows), fixtureRows(false)) << "/proc/net/tcp6 does not tell a dual-stack socket";
+}
+
+TEST(TcpTableParser, BoundButUnusedSocketsAreLeftOutOfTheRequest)
+{
+    // Kernels from 6.7 report a socket only bound (127.0.0.1:9002) when the dump asks for every
+    // state, as CLOSE; the table's own request does not ask for it.
+    std::vector<platform::DiagSocket> all;
+    ASSERT_TRUE(platform::appendTcpDiagMessages(sample("ns-diag4-all.bin"), all).ok());
+    const auto bound = [](const platform::DiagSocket &s) { return s.row.localPort == 9002; };
+    ASSERT_EQ(std::count_if(all.begin(), all.end(), bound), 1) << "the sample holds the bound socket";
+    EXPECT_EQ(std::find_if(all.begin(), all.end(), bound)->row.state, platform::TcpClosed);
+
+    std::vector<platform::DiagSocket> asked;
+    ASSERT_TRUE(platform::appendTcpDiagMessages(sample("ns-diag4.bin"), asked).ok());
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(), bound), 0);
+    EXPECT_FALSE(sample("ns-ss.txt").contains(":9002"));
+
+    inet_diag_req_v2 request;
+    const QByteArray bytes = platform::tcpDiagRequest(AF_INET6);
+    ASSERT_EQ(bytes.size(), qsizetype(sizeof request));
+    std::memcpy(&request, bytes.constData(), sizeof request);
+    EXPECT_EQ(request.idiag_states, ~0u & ~(1u << 13)) << "every state but the bound-only pseudo-state";
 }
 
 TEST(TcpTableParser, LinuxStatesMapToTheTablesNumbers)
