@@ -12,5 +12,5 @@ struct TunerServices {
     platform::InterfaceTable &interfaces;
     platform::MonotonicClock &clock;
     QString programFolder; // where timer.tmr, interfaz and the english.dll marker live
-    QString cacheFolder;   // where the run's transient copies go when the program folder is read-only
+    QString cacheFolder;   // where transient files go when the program folder is not the user's own and writable
 };
