@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,9 @@ struct EchoReply {
     int roundTripMs = 0;       // measured on a monotonic clock
     int dataSize = 0;          // bytes of echo data in the reply
     int ttl = 0;               // time-to-live (IPv6: hop limit) of the reply packet
+    // Set (with status EchoGeneralFailure) when no echo could go out at all and that was found
+    // only after send() returned, as when the probe helper fails to start: why, naming the fix.
+    QString failure;
 };
 
 // Sends ICMP echo requests without blocking. Each request is answered exactly once, later, on

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace tuner {
 
 PacingFiles::PacingFiles(QString programFolder, QString cacheFolder, WritableTest writable)
@@ -13,8 +15,10 @@ PacingFiles::PacingFiles(QString programFolder, QString cacheFolder, WritableTes
 
 bool PacingFiles::defaultWritable(const QString &folder)
 {
+    // Only a folder of the user's own: files root leaves in an installed folder keep the package
+    // manager from removing it, and a shared folder is no place for them either.
     const QFileInfo info(folder);
-    return info.isDir() && info.isWritable();
+    return info.isDir() && info.isWritable() && info.ownerId() == ::geteuid();
 }
 
 QString PacingFiles::transientFolder() const

@@ -7,8 +7,9 @@
 namespace tuner {
 
 // The file work of each pacing step: the shipped "timer.tmr" is copied to "copia.bak" and to
-// "timer.bak" and each copy deleted again. The copies go to the program folder when it is
-// writable, else to the user's cache folder, so an installed tuner in a read-only folder still runs.
+// "timer.bak" and each copy deleted again. The copies go to the program folder when it is the
+// user's own and writable, else to the user's cache folder, so an installed tuner still runs and
+// leaves nothing in its folder, also when run as root.
 class PacingFiles {
 public:
     using WritableTest = std::function<bool(const QString &folder)>;
@@ -27,7 +28,7 @@ public:
     // The same with timer.bak; its failures do not matter to the run.
     void copyTimerBak() const;
 
-    // The program folder when it is writable, else the cache folder: where the tuner's transient
+    // The program folder when it is the user's own and writable, else the cache folder: where the tuner's transient
     // files go (the run's copies, the interface lister's file).
     QString transientFolder() const;
 

@@ -270,8 +270,10 @@ std::optional<QString> ParameterPages::refusal() const
 {
     const bool english = m_english();
     if (!wholeNumberIn(txtMTU->text(), kMinMtu, kMaxMtu))
-        return english ? QStringLiteral("The MTU must be a whole number from 68 to 65535. Nothing was changed.")
-                       : QStringLiteral("El MTU ha de ser un número entero de 68 a 65535. No se ha cambiado nada.");
+        return english ? QStringLiteral("The MTU must be a whole number from 68 to 65535: choose your connection "
+                                        "and press Accelerate to set it. Nothing was changed.")
+                       : QStringLiteral("El MTU ha de ser un número entero de 68 a 65535: elija su conexión y pulse "
+                                        "Accelerate para fijarlo. No se ha cambiado nada.");
     if (!wholeNumberIn(cboRWIN->currentText(), 1, kMaxReceiveWindow))
         return english ? QStringLiteral("The receive window (RWIN) must be a whole number from 1 to 1073741823: "
                                         "choose your connection and press Accelerate to set it. Nothing was changed.")

@@ -13,7 +13,7 @@ struct TunerServices {
     platform::InterfaceTable &interfaces;
     platform::MonotonicClock &clock;
     QString programFolder; // where timer.tmr, interfaz and the english.dll marker live
-    QString cacheFolder;   // where the run's transient copies go when the program folder is read-only
+    QString cacheFolder;   // where transient files go when the program folder is not the user's own and writable
     // How the settings helper is started; with no program, the values go to the store alone.
     tuner::HelperLaunch helper = {};
     QString procSys = QStringLiteral("/proc/sys"); // where the system's current values are read

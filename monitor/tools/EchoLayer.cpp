@@ -187,6 +187,10 @@ void EchoLayer::vbIcmpSendEcho(int ttl, std::function<void()> then)
         m_echo.send(request, this, [=, this](const platform::EchoReply &reply) {
             if (!current(generation))
                 return;
+            if (!reply.failure.isEmpty()) {   // the echo path failed after the send returned
+                failSend(reply.failure);
+                return;
+            }
             if (m_owner == Owner::Ping)
                 onPingReply(reply);
             else

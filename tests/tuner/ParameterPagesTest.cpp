@@ -191,6 +191,9 @@ TEST_P(OkRefusalTest, NonsenseIsRefusedWithAMessageAndNothingWritten)
     EXPECT_TRUE(window->isVisible());
     ASSERT_NE(window->openMessage(), nullptr);
     EXPECT_TRUE(window->openMessage()->text().contains(QStringLiteral("No se ha cambiado nada")));
+    // The boxes lie on pages the user never sees: the message says what sets them.
+    EXPECT_TRUE(window->openMessage()->text().contains(QStringLiteral("elija su conexión y pulse Accelerate")))
+        << window->openMessage()->text().toStdString();
     window->openMessage()->close();
 }
 

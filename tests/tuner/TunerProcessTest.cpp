@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -52,6 +53,42 @@ TEST(TunerProcess, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning)
     EXPECT_FALSE(second.waitForFinished(1500)) << "the next copy runs";
     second.kill();
     second.waitForFinished(5000);
+}
+
+TEST(TunerProcess, WithoutAPrivateRuntimeFolderTheLockGoesToTheUsersCacheNotASharedFolder)
+{
+    // No runtime folder, or one that anyone may write to: the lock goes to a folder of the
+    // user's own, where no other user can take its name first.
+    for (const bool shared : {false, true}) {
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString runtime = home.filePath(QStringLiteral("runtime"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("TELLURATE_REGISTRY"), home.filePath(QStringLiteral("registry.sqlite3")));
+        env.insert(QStringLiteral("TMPDIR"), runtime);   // where a shared fallback would land
+        if (shared)
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        else
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess tuner;
+        tuner.setProcessEnvironment(env);
+        tuner.start(QStringLiteral(BIN_DIR "/qelvor"));
+        ASSERT_TRUE(tuner.waitForStarted(5000));
+        const QString lock = home.filePath(QStringLiteral("cache/qelvor/qelvor-%1.lock").arg(getuid()));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return QFile::exists(lock); }, 20000)) << shared;
+        const QString socket = home.filePath(QStringLiteral("cache/qelvor/qelvor-%1.socket").arg(getuid()));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return QFileInfo::exists(socket); }, 5000))
+            << "beside it, the socket that brings this copy to the front";
+        EXPECT_TRUE(QDir(runtime).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).filter("qelvor").isEmpty()) << shared;
+        tuner.kill();
+        tuner.waitForFinished(5000);
+    }
 }
 
 TEST(InterfaceLister, WritesTheMachinesInterfacesBetweenAFirstAndALastItem)

@@ -41,6 +41,7 @@ struct PresetCase {
     int option;
     int mtu;
     const char *window;
+    QStringList interfaces = {QStringLiteral("eth0"), QStringLiteral("wlan0")};   // between "first" and "last"
 };
 
 class PresetTest : public TunerWindowTest, public ::testing::WithParamInterface<PresetCase> {};
@@ -48,7 +49,7 @@ class PresetTest : public TunerWindowTest, public ::testing::WithParamInterface<
 TEST_P(PresetTest, WritesInOrderAndShowsThePresetOnThePages)
 {
     const PresetCase c = GetParam();
-    listInterfaces({QStringLiteral("eth0"), QStringLiteral("wlan0")});
+    listInterfaces(c.interfaces);
     store(ParameterPages::kMstcpKey, QStringLiteral("DefaultTTL"), RegistryValue::integer32(64));
     open();
     window->show();
@@ -56,11 +57,12 @@ TEST_P(PresetTest, WritesInOrderAndShowsThePresetOnThePages)
     QTest::mouseClick(window->cmdAcelerar, Qt::LeftButton);
 
     const QString m = ParameterPages::kMstcpKey;
-    const QString eth0 = ParameterPages::kInterfaceKey + QStringLiteral("eth0");
-    const QString wlan0 = ParameterPages::kInterfaceKey + QStringLiteral("wlan0");
-    EXPECT_EQ(recorder.writes, QStringList({eth0 + "|MTU|4", wlan0 + "|MTU|4", m + "|DefaultRcvWindow|1",
-                                            m + "|DefaultTTL|1"}));
-    EXPECT_EQ(read(wlan0, QStringLiteral("MTU")), RegistryValue::integer32(c.mtu));
+    QStringList writes;
+    for (const QString &id : c.interfaces)
+        writes << ParameterPages::kInterfaceKey + id + "|MTU|4";
+    EXPECT_EQ(recorder.writes, writes + QStringList({m + "|DefaultRcvWindow|1", m + "|DefaultTTL|1"}));
+    for (const QString &id : c.interfaces)
+        EXPECT_EQ(read(ParameterPages::kInterfaceKey + id, QStringLiteral("MTU")), RegistryValue::integer32(c.mtu));
     EXPECT_EQ(read(m, QStringLiteral("DefaultRcvWindow")), RegistryValue::text(QString::fromLatin1(c.window)));
     EXPECT_EQ(read(m, QStringLiteral("DefaultTTL")), RegistryValue::text(QStringLiteral("128")));
     ParameterPages &pages = window->pages();
@@ -77,7 +79,9 @@ TEST_P(PresetTest, WritesInOrderAndShowsThePresetOnThePages)
 
 INSTANTIATE_TEST_SUITE_P(Options, PresetTest,
                          ::testing::Values(PresetCase{8, 576, "4288"}, PresetCase{6, 1492, "4288"},
-                                           PresetCase{5, 1500, "371260"}, PresetCase{7, 1500, "371260"}));
+                                           PresetCase{5, 1500, "371260"}, PresetCase{7, 1500, "371260"},
+                                           // a file of two items lists no interface: no MTU is written
+                                           PresetCase{5, 1500, "371260", {}}));
 
 TEST_F(TunerWindowTest, OneOptionIsSelectedAtATimeModemFirst)
 {
@@ -412,6 +416,26 @@ TEST_F(PacingFilesTest, ALeftoverCopyIsReplacedAndAMissingSourceFails)
     EXPECT_TRUE(files.copyBackup());
     ASSERT_TRUE(QFile::remove(files.source()));
     EXPECT_FALSE(files.copyBackup());
+}
+
+TEST_F(PacingFilesTest, AProgramFolderOfAnotherUserSendsTheTransientFilesToTheCacheEvenWhenWritable)
+{
+    // Root (the tuner run with sudo) may write into an installed folder, but files it leaves
+    // there keep the package from removing it. A normal user meets the same in a shared folder
+    // that anyone may write to.
+    QString folder = QStringLiteral("/tmp");
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(program.path()).constData(), 65534, 65534), 0);
+        folder = program.path();
+    }
+    ASSERT_TRUE(QFileInfo(folder).isWritable());
+    const tuner::PacingFiles files(folder, cacheFolder());
+    EXPECT_EQ(files.transientFolder(), cacheFolder());
+    EXPECT_EQ(QFileInfo(files.backupPath()).absolutePath(), cacheFolder());
+    if (geteuid() == 0) {
+        EXPECT_TRUE(files.copyBackup());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("timer.tmr")});
+    }
 }
 
 TEST_F(PacingFilesTest, AReadOnlyProgramFolderSendsTheCopiesToTheCache)

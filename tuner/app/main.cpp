@@ -5,12 +5,12 @@
 #include "platform/linux/SteadyClock.h"
 #include "tuner/SystemRestore.h"
 #include "tuner/a.h"
+#include "tuner/app/SingleCopy.h"
 #include "tuner/modFileExist.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -19,16 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// One copy per user: the lock lives in the user's runtime folder (or the temporary folder, named
-// by user). A lock left by a copy that died is taken over.
-QString lockPath()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("qelvor-%1.lock").arg(getuid()));
-}
 
 constexpr const char *kUsage =
     "Usage: qelvor [--restore | --help | --version]\n"
@@ -123,10 +113,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Swiftane"));
     core::setProgramTitle(QStringLiteral("Swiftane"));
 
-    QLockFile lock(lockPath());
-    lock.setStaleLockTime(0); // never stale by age; a dead owner still frees it
-    if (!lock.tryLock(0))
-        return 0; // another copy runs: end at once, without a message
+    SingleCopy copy(SingleCopy::folder());
+    if (!copy.claim())
+        return 0; // another copy runs and comes to the front: end at once, without a message
 
     platform::NetlinkInterfaceTable interfaces;
     platform::SqliteRegistryStore registry;
@@ -138,6 +127,12 @@ int main(int argc, char **argv)
 
     tuner::a window(services);
     window.show();
+    QObject::connect(&copy, &SingleCopy::anotherCopyStarted, &window, [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     if (!registry.status())
         QTimer::singleShot(0, &window, [&window, &registry] {
             const QString text = window.english()

@@ -144,6 +144,10 @@ Status LinuxEchoService::open()
     Error helperError;
     if (tries(SocketKind::Helper)) {
         auto helper = std::make_unique<ProbeHelperEchoService>(m_helperProgram);
+        // What the helper reports later reads like a failure found here.
+        helper->setFailureText([datagramErrno, rawErrno, program = m_helperProgram](const Error &error) {
+            return openFailure(datagramErrno, rawErrno, program, error).message;
+        });
         const Status started = helper->start();
         if (started) {
             m_helper = std::move(helper);

@@ -9,12 +9,14 @@ namespace platform {
 
 namespace {
 
-constexpr int StartWaitMs = 5000;
+// A helper waits at start until its budgets have filled (well under a second); one that has not
+// said a word after this long is ended.
+constexpr int StartLimitMs = 5000;
 
 } // namespace
 
 ProbeHelperEchoService::ProbeHelperEchoService(QString program, QObject *parent)
-    : QObject(parent), m_program(std::move(program))
+    : QObject(parent), m_program(std::move(program)), m_startLimit(this)
 {
     // The helper gets no environment of ours and no standard error to mix into its answers.
     m_process.setProcessEnvironment(QProcessEnvironment());
@@ -22,6 +24,16 @@ ProbeHelperEchoService::ProbeHelperEchoService(QString program, QObject *parent)
     m_process.setStandardErrorFile(QProcess::nullDevice());
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &ProbeHelperEchoService::readAnswers);
     connect(&m_process, &QProcess::finished, this, &ProbeHelperEchoService::helperEnded);
+    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            failStart(Error{EPROTO, QStringLiteral("the probe helper %1 could not be started (%2)")
+                                        .arg(m_program, m_process.errorString())});
+    });
+    m_startLimit.setSingleShot(true);
+    connect(&m_startLimit, &QTimer::timeout, this, [this] {
+        failStart(Error{EPROTO, QStringLiteral("the probe helper %1 did not answer").arg(m_program)});
+    });
+    m_failureText = [](const Error &error) { return error.message; };
 }
 
 ProbeHelperEchoService::~ProbeHelperEchoService()
@@ -36,43 +48,23 @@ ProbeHelperEchoService::~ProbeHelperEchoService()
 
 Status ProbeHelperEchoService::start()
 {
-    if (m_ready)
+    if (m_state != State::Stopped)
         return ok();
     if (!QFileInfo(m_program).isFile())
         return Error{ENOENT, QStringLiteral("the probe helper %1 is missing").arg(m_program)};
+    m_lines = probe::LineSplitter();
+    m_startFailure.clear();
+    m_state = State::Starting;
+    m_startLimit.start(StartLimitMs);
     m_process.start(m_program, {}, QIODevice::ReadWrite | QIODevice::Unbuffered);
-    if (!m_process.waitForStarted(StartWaitMs))
-        return Error{EPROTO, QStringLiteral("the probe helper %1 could not be started (%2)")
-                                 .arg(m_program, m_process.errorString())};
-    // Its first line says whether it holds its socket.
-    std::string line;
-    while (m_lines.next(line) != probe::LineSplitter::Next::Line) {
-        if (!m_process.waitForReadyRead(StartWaitMs))
-            return Error{EPROTO, QStringLiteral("the probe helper %1 did not answer").arg(m_program)};
-        m_lines.append(m_process.readAllStandardOutput().toStdString());
-    }
-    const std::optional<probe::Answer> first = probe::parseAnswer(line);
-    if (first && first->token == 0 && first->word == "ready") {
-        m_ready = true;
-        readAnswers();
-        return ok();
-    }
-    m_process.waitForFinished(1000);
-    if (first && first->token == 0 && first->word == "raw-socket-refused")
-        return Error{first->number, QStringLiteral("the probe helper %1 could not open its raw socket (%2)")
-                                        .arg(m_program, QString::fromLocal8Bit(std::strerror(first->number)))};
-    if (first && first->token == 0 && first->word == "too-many-copies")
-        return Error{EUSERS, QStringLiteral("the probe helper %1 runs %2 times for this user already; close a "
-                                            "ping or trace window")
-                                 .arg(m_program)
-                                 .arg(probe::MaxCopiesPerUser)};
-    return Error{EPROTO, QStringLiteral("the probe helper %1 did not start as expected").arg(m_program)};
+    return ok();
 }
 
 Status ProbeHelperEchoService::send(const EchoRequest &request, QObject *context, Callback done)
 {
-    if (!m_ready)
-        return Error{EchoGeneralFailure, QStringLiteral("the probe helper %1 is not running").arg(m_program)};
+    // A helper that ended (or never started) starts again here.
+    if (Status started = start(); !started)
+        return started;
     if (!context)
         context = this;
     EchoReply reply;
@@ -99,23 +91,63 @@ Status ProbeHelperEchoService::send(const EchoRequest &request, QObject *context
     const std::string line =
         probe::formatRequest({token, request.address.v4(), request.ttl, int(request.data.size()), timeoutMs});
     m_waiting[token] = Waiting{context, std::move(done)};
-    m_process.write(line.data(), qint64(line.size()));
+    if (m_state == State::Ready)
+        m_process.write(line.data(), qint64(line.size()));
+    else
+        m_queued += line;
     return ok();
 }
 
 void ProbeHelperEchoService::readAnswers()
 {
-    if (!m_ready)   // start() reads the first line itself
-        return;
     m_lines.append(m_process.readAllStandardOutput().toStdString());
     std::string line;
     probe::LineSplitter::Next next;
     while ((next = m_lines.next(line)) != probe::LineSplitter::Next::None) {
         if (next != probe::LineSplitter::Next::Line)
             continue;
+        if (m_state == State::Starting) {
+            firstLine(line);
+            continue;
+        }
         if (const std::optional<probe::Answer> parsed = probe::parseAnswer(line))
             answer(*parsed);
     }
+}
+
+void ProbeHelperEchoService::firstLine(const std::string &line)
+{
+    // The first line says whether the helper holds its socket.
+    const std::optional<probe::Answer> first = probe::parseAnswer(line);
+    if (first && first->token == 0 && first->word == "ready") {
+        m_startLimit.stop();
+        m_state = State::Ready;
+        m_process.write(m_queued.data(), qint64(m_queued.size()));
+        m_queued.clear();
+        return;
+    }
+    if (first && first->token == 0 && first->word == "raw-socket-refused")
+        failStart(Error{first->number, QStringLiteral("the probe helper %1 could not open its raw socket (%2)")
+                                           .arg(m_program, QString::fromLocal8Bit(std::strerror(first->number)))});
+    else if (first && first->token == 0 && first->word == "too-many-copies")
+        failStart(Error{EUSERS, QStringLiteral("the probe helper %1 runs %2 times for this user already; close a "
+                                               "ping or trace window")
+                                    .arg(m_program)
+                                    .arg(probe::MaxCopiesPerUser)});
+    else
+        failStart(Error{EPROTO, QStringLiteral("the probe helper %1 did not start as expected").arg(m_program)});
+}
+
+void ProbeHelperEchoService::failStart(const Error &error)
+{
+    if (m_state != State::Starting)
+        return;
+    m_startLimit.stop();
+    m_startFailure = m_failureText(error);
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.kill();   // helperEnded answers what waits, with the reason
+    else
+        helperEnded();
 }
 
 void ProbeHelperEchoService::answer(const probe::Answer &parsed)
@@ -142,13 +174,19 @@ void ProbeHelperEchoService::answer(const probe::Answer &parsed)
 
 void ProbeHelperEchoService::helperEnded()
 {
-    // Whatever was still waiting gets an answer; later sends say the helper is gone.
-    m_ready = false;
+    // Whatever was still waiting gets an answer; the next send starts the helper again.
+    m_startLimit.stop();
+    if (m_state == State::Starting && m_startFailure.isEmpty())
+        m_startFailure = m_failureText(
+            Error{EPROTO, QStringLiteral("the probe helper %1 ended before it was ready").arg(m_program)});
+    m_state = State::Stopped;
+    m_queued.clear();
     std::map<std::uint32_t, Waiting> waiting;
     waiting.swap(m_waiting);
     for (auto &[token, w] : waiting) {
         EchoReply reply;
         reply.status = EchoGeneralFailure;
+        reply.failure = m_startFailure;
         if (w.context)
             answerLater(w.context, std::move(w.done), reply);
     }

@@ -252,6 +252,20 @@ TEST_F(EchoLayerTest, PingWithoutAnIcmpSocketSaysWhyAndEnds)
     EXPECT_EQ(busy.back(), false);
 }
 
+TEST_F(EchoLayerTest, PingWhoseEchoPathFailsAfterTheSendSaysWhyAndEnds)
+{
+    // The probe helper starts in the background; when it cannot, the first answer says why.
+    platform::EchoReply failed;
+    failed.status = platform::EchoGeneralFailure;
+    failed.failure = QStringLiteral("Cannot send ICMP echo requests: sudo setcap cap_net_raw+ep echoprobe");
+    echo.queue(failed);
+    ASSERT_TRUE(layer(EchoLayer::Owner::Ping).startPing("target", 4, 32));
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(status, failed.failure);
+    EXPECT_EQ(echo.requests.size(), 1u) << "no further echo after the failure";
+    EXPECT_EQ(busy.back(), false);
+}
+
 TEST_F(EchoLayerTest, SecondStartWhileRunningIsRefusedAndStopDropsLateAnswers)
 {
     echo.holdAnswers = true;

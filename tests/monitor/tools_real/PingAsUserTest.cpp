@@ -27,7 +27,8 @@ const Case kCases[] = {
     {"RefusedSoTheHelperPings", "1 0", Helper::WithCapability, "helper", " Reply from 127.0.0.1: Bytes = 32 RTT = "},
     {"RefusedAndNoHelper", "1 0", Helper::Absent, "none",
      "the probe helper %1 is missing. To fix it, install the suite as root (sudo make install"},
-    {"RefusedAndHelperWithoutCapability", "1 0", Helper::WithoutCapability, "none",
+    // The helper starts in the background: its failure comes with the first answer.
+    {"RefusedAndHelperWithoutCapability", "1 0", Helper::WithoutCapability, "helper",
      "To fix it, give the probe helper its capability: sudo setcap cap_net_raw+ep %1;"},
 };
 
@@ -75,7 +76,7 @@ TEST_P(PingAsUser, PingsOrNamesTheFix)
 
     EXPECT_TRUE(out.startsWith(QStringLiteral("kind %1\n").arg(QLatin1String(c.kind)))) << out.toStdString();
     const QString shown = QString::fromLatin1(c.shown).replace(QStringLiteral("%1"), helper);
-    if (c.kind == std::string_view("none")) {
+    if (!QString::fromLatin1(c.shown).startsWith(QStringLiteral(" Reply"))) {
         EXPECT_TRUE(out.contains(shown)) << out.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("net.ipv4.ping_group_range"))) << out.toStdString();
     } else {
