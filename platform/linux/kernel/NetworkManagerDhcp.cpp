@@ -1,7 +1,6 @@
 #include "platform/linux/kernel/NetworkManagerDhcp.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -9,7 +8,6 @@
 #include <QDBusVariant>
 #include <QVariantMap>
 
-#include <optional>
 
 namespace platform {
 
@@ -19,6 +17,8 @@ const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
 
 } // namespace
 
+NetworkManagerDhcp::NetworkManagerDhcp() = default;
+
 NetworkManagerDhcp::NetworkManagerDhcp(QDBusConnection bus, std::chrono::milliseconds timeout)
     : m_bus(std::move(bus)), m_timeoutMs(int(timeout.count()))
 {
@@ -26,24 +26,29 @@ NetworkManagerDhcp::NetworkManagerDhcp(QDBusConnection bus, std::chrono::millise
 
 QHash<QString, QString> NetworkManagerDhcp::dhcp4Options(const QString &interfaceName)
 {
-    if (!m_bus.isConnected())
+    if (!m_bus)
+        m_bus = QDBusConnection::systemBus();
+    if (!m_bus->isConnected())
         return {};
-    const QDBusConnectionInterface *names = m_bus.interface();
-    if (!names || !names->isServiceRegistered(kService).value())
-        return {};
+    QDBusMessage running = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    running << kService;
+    const QDBusReply<bool> owned = m_bus->call(running, QDBus::Block, m_timeoutMs);
+    if (!owned.isValid() || !owned.value())
+        return {}; // NetworkManager does not run
 
     const auto property = [this](const QString &path, const QString &interface, const QString &name) -> QVariant {
         QDBusMessage get = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"));
         get << interface << name;
-        const QDBusReply<QDBusVariant> reply = m_bus.call(get, QDBus::Block, m_timeoutMs);
+        const QDBusReply<QDBusVariant> reply = m_bus->call(get, QDBus::Block, m_timeoutMs);
         return reply.isValid() ? reply.value().variant() : QVariant();
     };
 
     QDBusMessage find = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/NetworkManager"), kService,
                                                        QStringLiteral("GetDeviceByIpIface"));
     find << interfaceName;
-    const QDBusReply<QDBusObjectPath> device = m_bus.call(find, QDBus::Block, m_timeoutMs);
+    const QDBusReply<QDBusObjectPath> device = m_bus->call(find, QDBus::Block, m_timeoutMs);
     if (!device.isValid())
         return {}; // not a device NetworkManager knows
     const QVariant config = property(device.value().path(), QStringLiteral("org.freedesktop.NetworkManager.Device"),

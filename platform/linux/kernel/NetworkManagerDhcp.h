@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 
 #include <chrono>
+#include <optional>
 
 namespace platform {
 
@@ -13,14 +14,15 @@ namespace platform {
 // NetworkManager costs one name query and no waiting; each call waits at most `timeout`.
 class NetworkManagerDhcp final : public DhcpOptionsSource {
 public:
-    explicit NetworkManagerDhcp(QDBusConnection bus = QDBusConnection::systemBus(),
-                                std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
+    // The system bus, connected at the first ask.
+    NetworkManagerDhcp();
+    explicit NetworkManagerDhcp(QDBusConnection bus, std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
 
     QHash<QString, QString> dhcp4Options(const QString &interfaceName) override;
 
 private:
-    QDBusConnection m_bus;
-    int m_timeoutMs;
+    std::optional<QDBusConnection> m_bus;
+    int m_timeoutMs = 500;
 };
 
 } // namespace platform

@@ -137,16 +137,32 @@ private:
     QSemaphore m_started;
 };
 
-TEST(NetworkManagerDhcp, ReadsTheOptionsOfTheDevicesLeaseOverTheBus)
-{
-    PrivateBus bus;
-    if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup.sh installs it)";
-    ManagerThread manager(bus.address, true);
-    manager.startAndWait();
-    ASSERT_TRUE(manager.ready());
+class NetworkManagerDhcpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (bus.address.isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup.sh installs it)";
+    }
+    // The stand-in's objects on the bus; with `claimName` it also owns NetworkManager's name.
+    void serve(bool claimName)
+    {
+        manager = std::make_unique<ManagerThread>(bus.address, claimName);
+        manager->startAndWait();
+        ASSERT_TRUE(manager->ready());
+    }
+    // Each test's own bus: a connection's name is reused only within the test.
+    QDBusConnection client() const { return QDBusConnection::connectToBus(bus.address, QStringLiteral("client")); }
+    void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("client")); }
 
-    NetworkManagerDhcp dhcp(QDBusConnection::connectToBus(bus.address, QStringLiteral("client")));
+    PrivateBus bus;
+    std::unique_ptr<ManagerThread> manager;
+};
+
+TEST_F(NetworkManagerDhcpTest, ReadsTheOptionsOfTheDevicesLeaseOverTheBus)
+{
+    serve(true);
+    NetworkManagerDhcp dhcp(client());
     const QHash<QString, QString> options = dhcp.dhcp4Options(QStringLiteral("eth0"));
     EXPECT_EQ(options.value("ip_address"), QStringLiteral("192.0.2.10"));
     EXPECT_EQ(options.value("dhcp_server_identifier"), QStringLiteral("192.0.2.67"));
@@ -155,17 +171,10 @@ TEST(NetworkManagerDhcp, ReadsTheOptionsOfTheDevicesLeaseOverTheBus)
     EXPECT_TRUE(dhcp.dhcp4Options(QStringLiteral("wlan9")).isEmpty()) << "no such device";
 }
 
-TEST(NetworkManagerDhcp, ABusWithoutTheManagerGivesNothing)
+TEST_F(NetworkManagerDhcpTest, ABusWithoutTheManagerGivesNothing)
 {
-    PrivateBus bus;
-    if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup.sh installs it)";
-    // The objects are there, but nobody owns the manager's name.
-    ManagerThread manager(bus.address, false);
-    manager.startAndWait();
-    ASSERT_TRUE(manager.ready());
-    NetworkManagerDhcp dhcp(QDBusConnection::connectToBus(bus.address, QStringLiteral("client-2")));
-    EXPECT_TRUE(dhcp.dhcp4Options(QStringLiteral("eth0")).isEmpty());
+    serve(false); // the objects are there, but nobody owns the manager's name
+    EXPECT_TRUE(NetworkManagerDhcp(client()).dhcp4Options(QStringLiteral("eth0")).isEmpty());
     EXPECT_TRUE(NetworkManagerDhcp(QDBusConnection(QStringLiteral("never-connected"))).dhcp4Options("eth0").isEmpty());
 }
 
