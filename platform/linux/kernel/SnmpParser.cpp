@@ -137,6 +137,8 @@ SockstatCounts parseSockstat(QByteArrayView text)
             counts.tcpTimeWait = value("tw");
         } else if (fields[0] == "UDP:") {
             counts.udpInUse = value("inuse");
+        } else if (fields[0] == "TCP6:") {
+            counts.tcp6InUse = value("inuse");
         }
     }
     return counts;
@@ -159,8 +161,9 @@ TcpStatistics tcpFromSnmp(const SnmpCounters &c, const SockstatCounts &sockets)
     t.retransSegs = get(c, "TcpRetransSegs");
     t.inErrs = get(c, "TcpInErrs");
     t.outRsts = get(c, "TcpOutRsts");
-    // The connection table lists listeners, connections and TIME-WAIT entries.
-    t.numConns = sockets.tcpInUse + sockets.tcpTimeWait;
+    // The connection table lists listeners, connections and TIME-WAIT entries, of both families
+    // as the counters above count both.
+    t.numConns = sockets.tcpInUse + sockets.tcp6InUse + sockets.tcpTimeWait;
     return t;
 }
 
