@@ -13,7 +13,7 @@ namespace platform {
 
 // Host lookups through the C library's resolver (getaddrinfo for IPv4 only, getnameinfo) on a few
 // pool threads, so that a silent resolver never holds the caller and never costs more threads
-// than the pool has. Every lookup has its deadline from the moment it is asked: one that has not
+// than the pools have: one pool for single lookups, one for batches. Every lookup has its deadline from the moment it is asked: one that has not
 // answered by then, running or still queued behind slower ones, is answered with LookupTryAgain;
 // a late result is dropped, a queued lookup is not run at all. Callbacks run on the caller's
 // thread; the context object must live on that thread.
