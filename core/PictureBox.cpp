@@ -44,7 +44,14 @@ void PictureBox::clear()
     finishBatchPainter();
     m_image.fill(m_backColor);
     if (!m_batching)
-        update();
+        showUnbatched();
+}
+
+void PictureBox::showUnbatched()
+{
+    // Drawn outside a batch: the next batch compares with nothing and repaints.
+    m_shown = QImage();
+    update();
 }
 
 template <class Paint>
@@ -54,7 +61,7 @@ void PictureBox::paint(Paint &&draw)
     if (!m_batching) {
         QPainter p(&m_image);
         draw(p);
-        update();
+        showUnbatched();
         return;
     }
     if (!m_painter)
@@ -90,7 +97,7 @@ bool PictureBox::restoreBackdrop(const QByteArray &key)
     finishBatchPainter();
     m_image = m_backdrop; // copied when next drawn on
     if (!m_batching)
-        update();
+        showUnbatched();
     return true;
 }
 

@@ -48,6 +48,7 @@ private:
     template <class Paint>
     void paint(Paint &&draw);
     void finishBatchPainter() { m_painter.reset(); }
+    void showUnbatched();
 
     QImage m_image;
     QColor m_backColor = Qt::white;

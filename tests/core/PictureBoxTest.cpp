@@ -141,6 +141,14 @@ TEST(PictureBoxTest, ADrawThatChangesNoPixelAsksForNoRepaint)
     graph.Draw();
     QCoreApplication::processEvents();
     EXPECT_GE(counter.paints, 1) << "a changed picture is shown";
+
+    // Drawn on outside a Draw: the next Draw puts its picture back on screen.
+    box.drawLine({0, 0}, {150, 70}, QColor(255, 0, 0));
+    QCoreApplication::processEvents();
+    const int before = counter.paints;
+    graph.Draw();
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, before);
 }
 
 } // namespace
