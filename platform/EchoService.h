@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/EchoStatus.h"
 #include "platform/Result.h"
 
 #include <QByteArray>
@@ -9,26 +10,6 @@
 #include <functional>
 
 namespace platform {
-
-// Status numbers of an echo, as the windows know them.
-enum EchoStatus : int {
-    EchoSuccess = 0,
-    EchoDestNetUnreachable = 11002,
-    EchoDestHostUnreachable = 11003,
-    EchoDestProtocolUnreachable = 11004,
-    EchoDestPortUnreachable = 11005,
-    EchoNoResources = 11006,
-    EchoPacketTooBig = 11009,
-    EchoTimedOut = 11010,
-    EchoBadRequest = 11011,
-    EchoBadRoute = 11012,
-    EchoTtlExpiredTransit = 11013,
-    EchoTtlExpiredReassembly = 11014,
-    EchoParameterProblem = 11015,
-    EchoSourceQuench = 11016,
-    EchoBadDestination = 11018,
-    EchoGeneralFailure = 11050,
-};
 
 struct EchoRequest {
     std::uint32_t address = 0; // IPv4, host byte order

@@ -61,6 +61,11 @@ Status ProbeHelperEchoService::start()
     if (first && first->token == 0 && first->word == "raw-socket-refused")
         return Error{first->number, QStringLiteral("the probe helper %1 could not open its raw socket (%2)")
                                         .arg(m_program, QString::fromLocal8Bit(std::strerror(first->number)))};
+    if (first && first->token == 0 && first->word == "too-many-copies")
+        return Error{EUSERS, QStringLiteral("the probe helper %1 runs %2 times for this user already; close a "
+                                            "ping or trace window")
+                                 .arg(m_program)
+                                 .arg(probe::MaxCopiesPerUser)};
     return Error{EPROTO, QStringLiteral("the probe helper %1 did not start as expected").arg(m_program)};
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/EchoService.h"
 
-#include "platform/linux/icmp/ProbeProtocol.h"
+#include "platform/linux/icmp/wire/ProbeProtocol.h"
 
 #include <QPointer>
 #include <QProcess>

@@ -4,7 +4,7 @@
 // refusal, never a read outside them; a request taken must lie within the limits and read back
 // the same from its own formatted line.
 
-#include "platform/linux/icmp/ProbeProtocol.h"
+#include "platform/linux/icmp/wire/ProbeProtocol.h"
 
 #include <cstddef>
 #include <cstdint>

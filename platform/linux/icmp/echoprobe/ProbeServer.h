@@ -1,40 +1,68 @@
 #pragma once
 
-#include "platform/linux/icmp/LinuxEchoService.h"
-#include "platform/linux/icmp/ProbeProtocol.h"
-#include "platform/linux/SteadyClock.h"
-
-#include <QObject>
-#include <QSocketNotifier>
+#include "platform/linux/icmp/wire/IcmpWire.h"
+#include "platform/linux/icmp/wire/ProbeProtocol.h"
 
 #include <cstdint>
-#include <set>
+#include <map>
+#include <string>
 #include <string_view>
+#include <vector>
 
-// The helper's side of the probe protocol: reads request lines from one descriptor, sends the
-// probes through its echo service and writes one answer line per request to another. Anything
-// malformed or out of range is refused with a line of its own and sends nothing, and so is a
-// probe beyond the waiting limit or the rate (ProbeBudget). When the input
-// closes, it ends the event loop as soon as every probe is answered.
-class ProbeServer : public QObject {
-    Q_OBJECT
+// The helper's side of the probe protocol, on libc alone: reads request lines from one
+// descriptor, sends each probe on its raw ICMP socket and writes one answer line per request to
+// another: the reply or router error that names the probe, or a time-out. Anything malformed or
+// out of range is refused with a line of its own and sends nothing, and so is a probe beyond the
+// waiting limit or the budgets (ProbeBudget). One poll loop; when the input closes, it ends as
+// soon as every probe is answered.
+class ProbeServer {
 public:
-    ProbeServer(platform::EchoService &echo, int input, int output, QObject *parent = nullptr);
+    // rawSocket: a non-blocking raw ICMP socket; the server sets its options and owns it.
+    // identifier: the echo identifier of our probes (the raw socket sees the host's ICMP).
+    // Both budgets start as they are given.
+    ProbeServer(int rawSocket, int input, int output, std::uint16_t identifier,
+                platform::probe::ProbeBudget probes, platform::probe::ProbeBudget bytes);
+    ~ProbeServer();
+    ProbeServer(const ProbeServer &) = delete;
+    ProbeServer &operator=(const ProbeServer &) = delete;
+
+    // Serves until done: 0 when the input closed and every probe was answered, 1 when the
+    // output is gone or polling failed.
+    int run();
 
     // Handles one request line (without its newline).
     void handleLine(std::string_view line);
 
 private:
-    void readInput();
-    void write(const std::string &text);
-    void quitWhenDone();
+    struct Waiting {
+        std::uint32_t token = 0;
+        std::uint32_t address = 0;
+        std::int64_t sentUs = 0;        // steady clock
+        std::int64_t sentRealNs = 0;    // real-time clock, to compare with the kernel's receive time
+        std::int64_t deadlineUs = 0;
+    };
 
-    platform::EchoService &m_echo;
+    void readInput();
+    void readAnswers();
+    void answer(const platform::wire::Answer &answer);
+    void expire();
+    int pollTimeoutMs() const;
+    void write(const std::string &text);
+
+    int m_raw;
+    int m_input;
     int m_output;
-    QSocketNotifier m_input;
+    std::uint16_t m_identifier;
+    std::uint16_t m_nextSequence = 0;
+    platform::probe::ProbeBudget m_probes;
+    platform::probe::ProbeBudget m_bytes;
     platform::probe::LineSplitter m_lines;
-    platform::SteadyClock m_clock;
-    platform::probe::ProbeBudget m_budget;
-    std::set<std::uint32_t> m_waiting;   // tokens of probes sent and not yet answered
+    std::map<std::uint16_t, Waiting> m_waiting;     // by sequence
+    std::vector<char> m_buffer;                     // one whole IPv4 datagram
     bool m_inputClosed = false;
+    bool m_outputGone = false;
 };
+
+// Clocks the helper uses, in microseconds (steady) and nanoseconds (real time).
+std::int64_t steadyMicroseconds();
+std::int64_t realTimeNanoseconds();

@@ -143,7 +143,7 @@ TEST_P(EchoOnLoopback, TwoServicesPingingAtOnceKeepTheirOwnReplies)
     QObject context;
     std::vector<EchoReply> got[2];
     const std::uint32_t target[2] = {ip("127.0.0.1"), ip("127.0.0.2")};
-    constexpr int Rounds = 20;
+    constexpr int Rounds = 16;   // at once, within the probe helper's burst
     for (int i = 0; i < Rounds; ++i) {
         for (int which : {0, 1}) {
             auto &s = which == 0 ? *a : *b;

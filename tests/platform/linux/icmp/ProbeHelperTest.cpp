@@ -1,14 +1,18 @@
 // The probe helper as a process: what it keeps of its privileges, and how it answers requests
 // good and bad, in a namespace of the test's own.
+#include "platform/linux/icmp/wire/ProbeProtocol.h"
 #include "tests/platform/linux/Netns.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <map>
 #include <string>
+
+namespace probe = platform::probe;
 
 namespace {
 
@@ -120,19 +124,79 @@ TEST_F(ProbeHelper, RefusesWhatIsMalformedAndGoesOnServing)
     EXPECT_EQ(m_helper->process().exitCode(), 0);
 }
 
-TEST_F(ProbeHelper, WaitingProbesAreLimitedAndTheirTokensUnique)
+TEST_F(ProbeHelper, SendsABurstThenRefusesWhatItsBudgetsDoNotCover)
 {
     silence();   // every probe waits for its time-out
+    // Probes beyond the burst are refused at once; a token still waiting cannot be used again.
     QByteArray requests;
-    for (int token = 1; token <= 1025; ++token)
+    for (int token = 1; token <= probe::ProbeBurst + 4; ++token)
         requests += QByteArray::number(token) + " send-probe ip-4 127.0.0.1 ttl 64 size 0 timeout 1000\n";
     requests += "1 send-probe ip-4 127.0.0.1 ttl 64 size 0 timeout 1000\n";
     m_helper->send(requests);
-    // Refusals come at once; the 1024 waiting probes then time out together.
-    const auto got = m_helper->lines(1026, 4000);
-    ASSERT_EQ(got.size(), 1026u);
-    EXPECT_EQ(got[0], "1025 probes-exhausted");
-    EXPECT_EQ(got[1], "1 invalid-argument") << "token 1 was still waiting";
-    for (size_t i = 2; i < got.size(); ++i)
-        EXPECT_TRUE(got[i].contains(" reply ip-4 0.0.0.0 status 11010 ")) << got[i].constData();
+    const auto refused = m_helper->lines(5, 500);
+    ASSERT_EQ(refused.size(), 5u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(refused[size_t(i)], QByteArray::number(probe::ProbeBurst + 1 + i) + " rate-limited");
+    EXPECT_EQ(refused[4], "1 invalid-argument") << "token 1 was still waiting";
+    const auto timedOut = m_helper->lines(size_t(probe::ProbeBurst), 3000);
+    ASSERT_EQ(timedOut.size(), size_t(probe::ProbeBurst));
+    for (const QByteArray &line : timedOut)
+        EXPECT_TRUE(line.contains(" reply ip-4 0.0.0.0 status 11010 ")) << line.constData();
+
+    // The byte budget: two of the largest probes at once, not a third.
+    m_helper->send("101 send-probe ip-4 127.0.0.1 ttl 64 size 65500 timeout 100\n"
+                   "102 send-probe ip-4 127.0.0.1 ttl 64 size 65500 timeout 100\n"
+                   "103 send-probe ip-4 127.0.0.1 ttl 64 size 65500 timeout 100\n");
+    const auto big = m_helper->lines(3);
+    ASSERT_EQ(big.size(), 3u);
+    EXPECT_EQ(big[0], "103 rate-limited");
+    EXPECT_TRUE(big[1].startsWith("101 reply ip-4 0.0.0.0 status 11010 ")) << big[1].constData();
+    EXPECT_TRUE(big[2].startsWith("102 reply ip-4 0.0.0.0 status 11010 ")) << big[2].constData();
+}
+
+TEST_F(ProbeHelper, WaitingProbesAreLimited)
+{
+    silence();
+    // Paced below the rate, so that only the waiting limit can refuse.
+    for (int token = 1; token <= probe::MaxWaitingProbes + 1; token += 10) {
+        QByteArray requests;
+        for (int t = token; t < token + 10 && t <= probe::MaxWaitingProbes + 1; ++t)
+            requests += QByteArray::number(t) + " send-probe ip-4 127.0.0.1 ttl 64 size 0 timeout 60000\n";
+        m_helper->send(requests);
+        m_helper->process().waitForBytesWritten();
+        QThread::msleep(25);
+    }
+    EXPECT_EQ(m_helper->line(), QByteArray::number(probe::MaxWaitingProbes + 1) + " probes-exhausted");
+}
+
+TEST(ProbeHelperBuild, LinksLibcAloneAndCarriesTheHardeningFlags)
+{
+#ifdef SUITE_SANITIZE
+    GTEST_SKIP() << "a sanitizer build links the sanitizers' runtimes into the helper";
+#endif
+    const auto readelf = [](const QStringList &options) {
+        QProcess process;
+        process.start(QStringLiteral("readelf"), options + QStringList{QStringLiteral(BIN_DIR "/echoprobe")});
+        process.waitForFinished();
+        return process.readAllStandardOutput();
+    };
+    const QByteArray dynamic = readelf({"-dW"});
+    ASSERT_FALSE(dynamic.isEmpty()) << "readelf (binutils) is missing";
+    QByteArrayList needed;
+    for (const QByteArray &row : dynamic.split('\n')) {
+        if (row.contains("(NEEDED)"))
+            needed << row.mid(row.indexOf('[') + 1, row.indexOf(']') - row.indexOf('[') - 1);
+    }
+    needed.removeAll("ld-linux-x86-64.so.2");   // the loader itself, on some toolchains
+    EXPECT_EQ(needed, QByteArrayList{"libc.so.6"}) << dynamic.constData();
+    // Full RELRO (relro and now), and a position-independent executable.
+    EXPECT_TRUE(dynamic.contains("BIND_NOW") || dynamic.contains("Flags: NOW")) << dynamic.constData();
+    EXPECT_TRUE(dynamic.contains("PIE")) << dynamic.constData();
+    const QByteArray program = readelf({"-lhW"});
+    EXPECT_TRUE(program.contains("DYN (Position-Independent Executable file)")) << program.constData();
+    EXPECT_TRUE(program.contains("GNU_RELRO"));
+    // The stack protector and the fortified libc calls leave their symbols.
+    const QByteArray symbols = readelf({"--dyn-syms", "-W"});
+    EXPECT_TRUE(symbols.contains("__stack_chk_fail"));
+    EXPECT_TRUE(symbols.contains("_chk@")) << "no fortified call";
 }

@@ -1,4 +1,4 @@
-#include "platform/linux/icmp/ProbeProtocol.h"
+#include "platform/linux/icmp/wire/ProbeProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -140,4 +140,20 @@ TEST(ProbeProtocol, BudgetAllowsABurstThenTheRateAndNeverMoreThanItHolds)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(budget.take(later)) << i;
     EXPECT_FALSE(budget.take(later));
+}
+
+TEST(ProbeProtocol, EmptyBudgetFillsAtItsRateAndChargesByAmount)
+{
+    // 1000 bytes at most, 4000 a second: empty at 0, full after 250 ms.
+    probe::ProbeBudget bytes(1000, 4000, 0, probe::ProbeBudget::Start::Empty);
+    EXPECT_EQ(bytes.untilFullUs(0), 250'000);
+    EXPECT_EQ(bytes.untilFullUs(100'000), 150'000) << "time passed counts without a take";
+    EXPECT_FALSE(bytes.take(0, 1)) << "an empty budget sends nothing at once";
+    EXPECT_TRUE(bytes.take(0, 0)) << "a probe without data costs no bytes";
+    EXPECT_FALSE(bytes.take(100'000, 401));
+    EXPECT_TRUE(bytes.take(100'000, 400));
+    EXPECT_EQ(bytes.untilFullUs(100'000), 250'000);
+    EXPECT_EQ(bytes.untilFullUs(10'000'000), 0);
+    EXPECT_FALSE(bytes.take(10'000'000, 1001)) << "more than the budget holds never goes";
+    EXPECT_TRUE(bytes.take(10'000'000, 1000));
 }

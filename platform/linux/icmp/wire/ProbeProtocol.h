@@ -12,6 +12,8 @@
 //   request:  TOKEN send-probe ip-4 A.B.C.D ttl N size N timeout MS
 //   answers:  0 ready                       the helper holds its raw socket and nothing else
 //             0 raw-socket-refused ERRNO    it could not open one (it then ends)
+//             0 too-many-copies             this user runs MaxCopiesPerUser helpers already
+//                                           (it then ends)
 //             TOKEN reply ip-4 A.B.C.D status N round-trip-ms N size N ttl N
 //             TOKEN invalid-argument        a malformed or out-of-range request (TOKEN 0 when
 //                                           the line had no readable token)
@@ -28,9 +30,17 @@ constexpr int MaxTtl = 255;
 constexpr int MaxSize = 65500;                  // echo data bytes
 constexpr int MaxTimeoutMs = 60'000;
 constexpr int MaxWaitingProbes = 1024;
-// Probes sent per second in the long run, after a burst of up to MaxWaitingProbes: what a normal
-// user's ping may send (one every 2 ms), so the helper is no flood tool.
+// What one helper may send: a small burst, then what a normal user's ping may send (one every
+// 2 ms), and no more than a megabyte of echo data a second, so the helper is no flood tool.
+// A helper starts with both budgets empty and says "ready" only once they have filled, so a
+// loop that restarts it gains nothing: each copy's probes are paid for by the time it has run.
+// With at most MaxCopiesPerUser copies at once, what one user can send through helpers is at
+// most that many times the rate of one.
+constexpr int ProbeBurst = 16;
 constexpr int ProbesPerSecond = 500;
+constexpr int ByteBurst = 2 * 65536;            // echo data bytes; two of the largest probes
+constexpr int BytesPerSecond = 1 << 20;
+constexpr int MaxCopiesPerUser = 4;             // two windows of two monitors
 
 struct Request {
     std::uint32_t token = 0;        // 1..MaxToken
@@ -72,13 +82,16 @@ struct Answer {
 };
 std::optional<Answer> parseAnswer(std::string_view line);
 
-// A token bucket: `capacity` probes at once, refilled at `perSecond`. Times are microseconds on a
-// monotonic clock.
+// A token bucket: `capacity` units (probes or bytes) at once, refilled at `perSecond`, starting
+// full or empty. Times are microseconds on a monotonic clock.
 class ProbeBudget {
 public:
-    ProbeBudget(int capacity, int perSecond, std::int64_t nowUs);
-    // True (and one probe spent) when a probe may go out now.
-    bool take(std::int64_t nowUs);
+    enum class Start { Full, Empty };
+    ProbeBudget(int capacity, int perSecond, std::int64_t nowUs, Start start = Start::Full);
+    // True (and `amount` spent) when that much may go out now.
+    bool take(std::int64_t nowUs, int amount = 1);
+    // Microseconds from nowUs until the bucket is full again.
+    std::int64_t untilFullUs(std::int64_t nowUs) const;
 
 private:
     std::int64_t m_capacityMicro;   // in millionths of a probe

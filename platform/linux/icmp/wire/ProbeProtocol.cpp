@@ -1,4 +1,4 @@
-#include "platform/linux/icmp/ProbeProtocol.h"
+#include "platform/linux/icmp/wire/ProbeProtocol.h"
 
 #include <arpa/inet.h>
 
@@ -159,24 +159,34 @@ std::optional<Answer> parseAnswer(std::string_view line)
     return answer;
 }
 
-ProbeBudget::ProbeBudget(int capacity, int perSecond, std::int64_t nowUs)
-    : m_capacityMicro(std::int64_t(capacity) * 1'000'000), m_perSecond(perSecond), m_levelMicro(m_capacityMicro),
-      m_lastUs(nowUs)
+ProbeBudget::ProbeBudget(int capacity, int perSecond, std::int64_t nowUs, Start start)
+    : m_capacityMicro(std::int64_t(capacity) * 1'000'000), m_perSecond(perSecond),
+      m_levelMicro(start == Start::Full ? m_capacityMicro : 0), m_lastUs(nowUs)
 {
 }
 
-bool ProbeBudget::take(std::int64_t nowUs)
+bool ProbeBudget::take(std::int64_t nowUs, int amount)
 {
-    // Whole elapsed microseconds times the rate: millionths of a probe, exact in integers.
+    // Whole elapsed microseconds times the rate: millionths of a unit, exact in integers.
     if (nowUs > m_lastUs) {
         const std::int64_t elapsed = std::min<std::int64_t>(nowUs - m_lastUs, 3'600'000'000);
         m_levelMicro = std::min(m_capacityMicro, m_levelMicro + elapsed * m_perSecond);
         m_lastUs = nowUs;
     }
-    if (m_levelMicro < 1'000'000)
+    const std::int64_t cost = std::int64_t(std::max(amount, 0)) * 1'000'000;
+    if (m_levelMicro < cost)
         return false;
-    m_levelMicro -= 1'000'000;
+    m_levelMicro -= cost;
     return true;
+}
+
+std::int64_t ProbeBudget::untilFullUs(std::int64_t nowUs) const
+{
+    const std::int64_t elapsed = std::max<std::int64_t>(nowUs - m_lastUs, 0);
+    const std::int64_t missing = m_capacityMicro - m_levelMicro;
+    if (m_perSecond <= 0 || missing <= 0)
+        return 0;
+    return std::max<std::int64_t>((missing + m_perSecond - 1) / m_perSecond - elapsed, 0);
 }
 
 void LineSplitter::append(std::string_view bytes) { m_buffer.append(bytes); }
