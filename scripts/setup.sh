@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxext-dev libxtst-dev
   xvfb xauth x11-utils imagemagick
   iproute2 nftables procps
+  pkexec polkitd  # the tuner reaches its settings helper through pkexec; tests check the polkit action
   twm x11-xserver-utils  # fade tests: a reparenting window manager, xrandr
   clang libclang-rt-dev
   fonts-liberation2

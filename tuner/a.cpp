@@ -6,22 +6,31 @@
 #include "core/SiteInfo.h"
 #include "core/Twips.h"
 #include "tuner/InterfacePage.h"
+#include "tuner/LeadingNumber.h"
 #include "tuner/ParameterPages.h"
+#include "tuner/SystemOriginals.h"
 #include "tuner/TrafficPanel.h"
 #include "tuner/TunerArt.h"
 #include "tuner/modFileExist.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
+
+#include <algorithm>
 
 namespace tuner {
 
@@ -70,6 +79,10 @@ a::a(const TunerServices &services, QWidget *parent)
       m_files(services.programFolder, services.cacheFolder)
 {
     buildWindow();
+    if (!m_services.helper.program.isEmpty()) {
+        m_apply = new SystemApply(m_services.helper, this);
+        connect(m_apply, &SystemApply::finished, this, &a::systemApplied);
+    }
 
     // Start-up. The one-copy check is the program's, before the window exists.
     picAcelerar->show();
@@ -233,7 +246,14 @@ void a::buildAcceleratePage()
     cmdAcelerar->setText(QStringLiteral("Accelerate"));
 }
 
-bool a::english() const { return FileExist(QDir(m_services.programFolder).filePath(QStringLiteral("english.dll"))); }
+bool a::english() const
+{
+    // A normal user cannot put the marker beside an installed program: their configuration folder
+    // holds it as well.
+    return FileExist(QDir(m_services.programFolder).filePath(QStringLiteral("english.dll"))) ||
+           (!m_services.configFolder.isEmpty() &&
+            FileExist(QDir(m_services.configFolder).filePath(QStringLiteral("english.dll"))));
+}
 
 clsRegistry &a::registry()
 {
@@ -281,6 +301,7 @@ void a::accelerate()
     case 6: prcCable_xDSL(); break;
     default: prc10MBIT(); break; // options 5 and 7
     }
+    applyToSystem(systemParameters(false));
     // Pressed during a run, the bar starts again from 0 and the timer keeps its rhythm.
     if (!Timer3.isActive())
         Timer3.start();
@@ -292,14 +313,10 @@ void a::pacingStep()
     if (barProgreso->value() > kSteps - 1) {
         barProgreso->setValue(kSteps);
         Timer3.stop(); // no further step while the message is open
-        const bool inEnglish = english();
-        m_message = core::showMessage(
-            this,
-            inEnglish ? QStringLiteral("Your Internet connection has been successfully accelerated.")
-                      : QStringLiteral("Su conexión a Internet ha sido acelerada con éxito."),
-            QMessageBox::Information,
-            inEnglish ? QStringLiteral("Speed up Internet") : QStringLiteral("Acelerar conexión"));
-        connect(m_message, &QMessageBox::finished, this, &a::endRun);
+        if (m_apply && m_apply->busy())
+            m_completionWaits = true; // the message says what the apply did, once it is done
+        else
+            showCompletion();
         return;
     }
 
@@ -317,6 +334,93 @@ void a::pacingStep()
         barProgreso->hide();
 }
 
+void a::showCompletion()
+{
+    m_completionWaits = false;
+    const bool inEnglish = english();
+    QString text = inEnglish ? QStringLiteral("Your Internet connection has been successfully accelerated.")
+                             : QStringLiteral("Su conexión a Internet ha sido acelerada con éxito.");
+    if (m_apply && m_outcome) {
+        const QString said = describeOutcome(*m_outcome, inEnglish);
+        // Nothing reached the system: the usual words would not be true.
+        if (!m_outcome->applied())
+            text = said;
+        else if (!said.isEmpty())
+            text += QStringLiteral("\n\n") + said;
+    }
+    m_message = core::showMessage(this, text, QMessageBox::Information,
+                                  inEnglish ? QStringLiteral("Speed up Internet") : QStringLiteral("Acelerar conexión"));
+    connect(m_message, &QMessageBox::finished, this, &a::endRun);
+}
+
+SystemParameters a::systemParameters(bool full)
+{
+    SystemParameters p;
+    p.mtu = int(std::clamp(leadingNumber(m_pages->txtMTU->text()), double(apply::MinMtu), double(apply::MaxMtu)));
+    if (const qint64 window = m_pages->cboRWIN->currentText().toLongLong(); window > 0)
+        p.receiveWindow = window;
+    p.ttl = m_pages->ccrpSlider1->value();
+    const SystemOriginals originals(registry());
+    const auto box = [&](QCheckBox *check, const char *key) -> std::optional<bool> {
+        if (full || originals.value(key))
+            return check->checkState() == Qt::Checked;
+        return std::nullopt;
+    };
+    p.pathMtuDiscovery = box(m_pages->chkMTU, "net.ipv4.ip_no_pmtu_disc");
+    p.selectiveAcks = box(m_pages->Check1, "net.ipv4.tcp_sack");
+    p.shorterRetries = box(m_pages->Check2, "net.ipv4.tcp_retries2");
+    return p;
+}
+
+QStringList a::systemLinks() const
+{
+    const auto rows = m_services.interfaces.read();
+    QStringList present;
+    if (rows)
+        for (const platform::InterfaceRow &row : *rows)
+            if (row.type != platform::IfTypeLoopback)
+                present << row.name;
+    QStringList links;
+    for (const QString &id : m_ids.ids())
+        if (present.contains(id) && !links.contains(id))
+            links << id;
+    return links;
+}
+
+void a::applyToSystem(const SystemParameters &parameters)
+{
+    if (!m_apply)
+        return;
+    // The receive buffers' bounds are the system's own from before the tuner changed them.
+    std::vector<long long> rmem = SystemOriginals(registry()).value("net.ipv4.tcp_rmem").value_or(std::vector<long long>{});
+    if (rmem.empty()) {
+        QFile current(m_services.procSys + QStringLiteral("/net/ipv4/tcp_rmem"));
+        if (current.open(QIODevice::ReadOnly))
+            rmem = apply::splitValues(current.readAll().toStdString()).value_or(std::vector<long long>{});
+    }
+    apply::Request request = systemRequest(parameters, systemLinks(), rmem);
+    request.dropIn = apply::DropIn::Write;
+    m_outcome.reset();
+    m_apply->start(QByteArray::fromStdString(apply::formatRequest(request)));
+}
+
+void a::systemApplied(const ApplyOutcome &outcome)
+{
+    m_outcome = outcome;
+    SystemOriginals(registry()).keep(outcome.answers);
+    if (m_completionWaits)
+        showCompletion();
+    if (m_closing) {
+        const QString said = describeOutcome(outcome, english());
+        if (said.isEmpty()) {
+            close();
+            return;
+        }
+        m_message = core::showMessage(this, said, outcome.applied() ? QMessageBox::Information : QMessageBox::Warning);
+        connect(m_message, &QMessageBox::finished, this, &QWidget::close);
+    }
+}
+
 void a::endRun()
 {
     // Nothing of the desktop needs telling after a run here, so the run simply returns to idle.
@@ -332,7 +436,15 @@ void a::accept()
         return;
     }
     m_pages->write(registry(), m_ids.ids());
-    close();
+    if (!m_apply) {
+        close();
+        return;
+    }
+    // The window stays responsive while the helper (and polkit's password dialog) runs.
+    m_closing = true;
+    for (QPushButton *button : {cmdAceptar, cmdCancelar, cmdAcelerar})
+        button->setEnabled(false);
+    applyToSystem(systemParameters(true));
 }
 
 void a::toggleStatistics()
@@ -367,6 +479,15 @@ void a::keyPressEvent(QKeyEvent *event)
 
 void a::closeEvent(QCloseEvent *event)
 {
+    if (m_apply && m_apply->busy()) {
+        // Ending now would end the helper half-way and lose the values it replaced: the window
+        // closes once it is done.
+        event->ignore();
+        m_closing = true;
+        for (QPushButton *button : {cmdAceptar, cmdCancelar, cmdAcelerar})
+            button->setEnabled(false);
+        return;
+    }
     picInterfaces->Timer1.stop();
     picGraficas->tmrUpdate.stop();
     picGraficas->tmrGraficas.stop();

@@ -3,6 +3,8 @@
 #include "core/CIpHelper.h"
 #include "tuner/InterfaceIdList.h"
 #include "tuner/PacingFiles.h"
+#include "tuner/SystemApply.h"
+#include "tuner/SystemSettings.h"
 #include "tuner/TunerServices.h"
 #include "tuner/clsRegistry.h"
 
@@ -49,8 +51,21 @@ public:
     void prcInterfaces();
     void prcValores();
     void prcIdioma();
-    // Whether the English marker "english.dll" lies in the program folder, looked up now.
+    // Whether the English marker "english.dll" lies in the program folder or in the user's qelvor
+    // configuration folder, looked up now.
     bool english() const;
+
+    // The parameter set as the pages hold it now, for the running system. `full` takes the three
+    // options too (OK); otherwise (a preset) only those applied before, so that the drop-in, which
+    // each apply replaces whole, keeps them.
+    SystemParameters systemParameters(bool full);
+    // Applies `parameters` through the settings helper, without waiting; nothing without a helper.
+    void applyToSystem(const SystemParameters &parameters);
+    // What the last apply did, once it is done.
+    const std::optional<ApplyOutcome> &systemOutcome() const { return m_outcome; }
+    // Links the MTU may go to: the interface id list's entries that name a link present now, the
+    // loopback left out.
+    QStringList systemLinks() const;
 
     void pacingStep(); // one tick of Timer3
     // The message box the window shows now (completion, error or refusal), if any.
@@ -89,6 +104,8 @@ private:
     clsRegistry &registry();
     int selectedOption() const;
     void endRun();
+    void showCompletion();
+    void systemApplied(const ApplyOutcome &outcome);
 
     TunerServices m_services;
     CIpHelper m_reader;
@@ -97,6 +114,10 @@ private:
     PacingFiles m_files;
     ParameterPages *m_pages;
     QPointer<QMessageBox> m_message;
+    SystemApply *m_apply = nullptr;         // with a helper only
+    std::optional<ApplyOutcome> m_outcome;  // of the last apply
+    bool m_completionWaits = false;         // the run is complete; the message waits for the apply
+    bool m_closing = false;                 // OK was pressed; the window closes once the apply is done
 };
 
 } // namespace tuner

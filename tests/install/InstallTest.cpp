@@ -73,7 +73,7 @@ TEST_F(InstallLayout, ProgramsAndCompanionsShareOneFolderWithLaunchersOnThePath)
 {
     QStringList programFolder{QStringLiteral("tellurate"), QStringLiteral("echoprobe")};
 #ifdef HAVE_TUNER
-    programFolder << QStringLiteral("qelvor") << QStringLiteral("interfaz");
+    programFolder << QStringLiteral("qelvor") << QStringLiteral("interfaz") << QStringLiteral("qelvor-apply");
     EXPECT_TRUE(QFileInfo(tree.path(QStringLiteral("lib/tellurate/timer.tmr"))).isFile());
 #endif
     for (const QString &name : programFolder) {
@@ -92,14 +92,35 @@ TEST_F(InstallLayout, ProgramsAndCompanionsShareOneFolderWithLaunchersOnThePath)
     }
     EXPECT_TRUE(QFileInfo(tree.path(QStringLiteral("lib/libwanlume.so"))).isFile());
 
-    // Everything lands under the prefix; nothing in anybody's home or elsewhere.
+    // Everything lands under the prefix, but for the polkit action, where polkit looks; nothing in
+    // anybody's home or elsewhere.
+    const QString action = tree.destdir() + QStringLiteral("/usr/share/polkit-1/actions/example.corvane.qelvor.apply.policy");
     QDirIterator all(tree.destdir(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
     while (all.hasNext()) {
         const QString file = all.next();
-        EXPECT_TRUE(file.startsWith(tree.destdir() + QLatin1String(install_test::kPrefix) + QLatin1Char('/')))
+        EXPECT_TRUE(file.startsWith(tree.destdir() + QLatin1String(install_test::kPrefix) + QLatin1Char('/')) ||
+                    file == action)
             << file.toStdString();
     }
 }
+
+#ifdef HAVE_TUNER
+TEST_F(InstallLayout, ThePolkitActionLetsPkexecRunTheSettingsHelperWhereItIsInstalled)
+{
+    QFile action(tree.destdir() + QStringLiteral("/usr/share/polkit-1/actions/example.corvane.qelvor.apply.policy"));
+    ASSERT_TRUE(action.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(action.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("<annotate key=\"org.freedesktop.policykit.exec.path\">") +
+                              QLatin1String(install_test::kPrefix) + QStringLiteral("/lib/tellurate/qelvor-apply<")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("<allow_active>auth_admin_keep</allow_active>")));
+    const QStringList manifest = [] {
+        QFile f(InstalledTree::manifest());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')) : QStringList();
+    }();
+    EXPECT_TRUE(manifest.contains(action.fileName().mid(tree.destdir().size()))) << "make uninstall removes it";
+}
+#endif
 
 TEST_F(InstallLayout, ProbeHelperGetsItsCapabilityWhenRootInstalls)
 {

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,68 @@ Ran run(const QString &program, const QStringList &args, int timeoutMs = 180000)
         return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
 }
+
+// A system bus of the test's own with polkit's daemon on it, so that pkaction can read the actions
+// installed; the machine's own bus, if any, is left alone. Root only (polkitd starts as root).
+class PrivatePolkit {
+public:
+    PrivatePolkit()
+    {
+        QDir().mkpath(m_dir.path());
+        QFile::setPermissions(m_dir.path(), QFile::Permissions(0x7755));
+        QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>system</type><listen>unix:path=" + QFile::encodeName(socket()) +
+                     "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
+                     "<allow own=\"*\"/><allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                     "</policy></busconfig>\n");
+        config.close();
+        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                    QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
+        for (int i = 0; i < 100 && !QFileInfo::exists(socket()); ++i)
+            QThread::msleep(50);
+        QFile::setPermissions(socket(), QFile::Permissions(0x7777)); // polkitd drops to its own user
+        m_environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + socket());
+        m_polkitd.setProcessEnvironment(m_environment);
+        m_polkitd.start(QStringLiteral("/usr/lib/polkit-1/polkitd"), {});
+        m_polkitd.waitForStarted();
+    }
+    ~PrivatePolkit()
+    {
+        for (QProcess *p : {&m_polkitd, &m_bus}) {
+            p->terminate();
+            if (!p->waitForFinished(5000))
+                p->kill();
+        }
+    }
+    // `pkaction --verbose --action-id ID` against it, once polkitd has taken its name.
+    Ran pkaction(const QString &id)
+    {
+        Ran ran;
+        for (int i = 0; i < 50; ++i) {
+            QProcess p;
+            p.setProcessEnvironment(m_environment);
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("pkaction"), {QStringLiteral("--verbose"), QStringLiteral("--action-id"), id});
+            p.waitForFinished(10000);
+            ran = {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAll())};
+            if (!ran.output.contains(QLatin1String("org.freedesktop.PolicyKit1")))
+                return ran; // an answer from polkitd, not the bus's "no such name"
+            QThread::msleep(100);
+        }
+        return ran;
+    }
+
+private:
+    QString socket() const { return m_dir.filePath(QStringLiteral("bus")); }
+
+    QTemporaryDir m_dir;
+    QProcess m_bus, m_polkitd;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+};
 
 bool installed(const QString &package)
 {
@@ -96,7 +159,9 @@ TEST_F(DebianPackage, CarriesTheInstallUnderUsr)
         EXPECT_TRUE(contents.output.contains(QLatin1String(path))) << path;
 #ifdef HAVE_TUNER
     for (const char *path : {" ./usr/lib/tellurate/qelvor", " ./usr/lib/tellurate/interfaz",
-                             " ./usr/lib/tellurate/timer.tmr", " ./usr/share/applications/qelvor.desktop"})
+                             " ./usr/lib/tellurate/timer.tmr", " ./usr/share/applications/qelvor.desktop",
+                             " ./usr/lib/tellurate/qelvor-apply",
+                             " ./usr/share/polkit-1/actions/example.corvane.qelvor.apply.policy"})
         EXPECT_TRUE(contents.output.contains(QLatin1String(path))) << path;
 #endif
 }
@@ -119,6 +184,19 @@ TEST_F(DebianPackage, InstallsWithAptAndIsRemovedAgain)
     EXPECT_TRUE(QFileInfo(QStringLiteral("/usr/bin/tellurate")).isExecutable());
     const Ran caps = run(QStringLiteral("getcap"), {QStringLiteral("/usr/lib/tellurate/echoprobe")});
     EXPECT_TRUE(caps.output.contains(QStringLiteral("cap_net_raw=ep"))) << caps.output.toStdString();
+#ifdef HAVE_TUNER
+    if (QFileInfo(QStringLiteral("/usr/lib/polkit-1/polkitd")).isExecutable()) {
+        // polkit takes the installed action: pkexec may then run the settings helper.
+        PrivatePolkit polkit;
+        const Ran action = polkit.pkaction(QStringLiteral("example.corvane.qelvor.apply"));
+        EXPECT_EQ(action.exitCode, 0) << action.output.toStdString();
+        EXPECT_TRUE(action.output.contains(QLatin1String("implicit active:   auth_admin_keep"))) << action.output.toStdString();
+        EXPECT_TRUE(action.output.contains(QLatin1String("org.freedesktop.policykit.exec.path -> /usr/lib/tellurate/qelvor-apply")))
+            << action.output.toStdString();
+    } else {
+        ADD_FAILURE() << "polkitd is missing (scripts/setup.sh installs it)";
+    }
+#endif
 
     const Ran remove = run(QStringLiteral("apt-get"), QStringList{QStringLiteral("purge")} + quiet + QStringList{QStringLiteral("tellurate")});
     ASSERT_EQ(remove.exitCode, 0) << remove.output.toStdString();

@@ -56,7 +56,8 @@ protected:
     void open()
     {
         window = std::make_unique<tuner::a>(
-            TunerServices{recorder, table, clock, folder.path(), cache.filePath(QStringLiteral("qelvor"))});
+            TunerServices{recorder, table, clock, folder.path(), cache.filePath(QStringLiteral("qelvor")), helper,
+                          procSys, configFolder});
         stopTimers();
         recorder.writes.clear();
     }
@@ -84,6 +85,9 @@ protected:
     tuner::clsRegistry registry{sqlite};
     fakes::FakeInterfaceTable table;
     fakes::ManualClock clock;
+    tuner::HelperLaunch helper;                      // none: the window writes the store alone
+    QString procSys = QStringLiteral("/proc/sys");
+    QString configFolder;
     std::unique_ptr<tuner::a> window;
 };
 

@@ -2,6 +2,7 @@
 // good and bad, in a namespace of the test's own.
 #include "platform/linux/icmp/wire/ProbeProtocol.h"
 #include "tests/platform/linux/Netns.h"
+#include "tests/support/HardenedProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -174,29 +175,5 @@ TEST(ProbeHelperBuild, LinksLibcAloneAndCarriesTheHardeningFlags)
 #ifdef SUITE_SANITIZE
     GTEST_SKIP() << "a sanitizer build links the sanitizers' runtimes into the helper";
 #endif
-    const auto readelf = [](const QStringList &options) {
-        QProcess process;
-        process.start(QStringLiteral("readelf"), options + QStringList{QStringLiteral(BIN_DIR "/echoprobe")});
-        process.waitForFinished();
-        return process.readAllStandardOutput();
-    };
-    const QByteArray dynamic = readelf({"-dW"});
-    ASSERT_FALSE(dynamic.isEmpty()) << "readelf (binutils) is missing";
-    QByteArrayList needed;
-    for (const QByteArray &row : dynamic.split('\n')) {
-        if (row.contains("(NEEDED)"))
-            needed << row.mid(row.indexOf('[') + 1, row.indexOf(']') - row.indexOf('[') - 1);
-    }
-    needed.removeAll("ld-linux-x86-64.so.2");   // the loader itself, on some toolchains
-    EXPECT_EQ(needed, QByteArrayList{"libc.so.6"}) << dynamic.constData();
-    // Full RELRO (relro and now), and a position-independent executable.
-    EXPECT_TRUE(dynamic.contains("BIND_NOW") || dynamic.contains("Flags: NOW")) << dynamic.constData();
-    EXPECT_TRUE(dynamic.contains("PIE")) << dynamic.constData();
-    const QByteArray program = readelf({"-lhW"});
-    EXPECT_TRUE(program.contains("DYN (Position-Independent Executable file)")) << program.constData();
-    EXPECT_TRUE(program.contains("GNU_RELRO"));
-    // The stack protector and the fortified libc calls leave their symbols.
-    const QByteArray symbols = readelf({"--dyn-syms", "-W"});
-    EXPECT_TRUE(symbols.contains("__stack_chk_fail"));
-    EXPECT_TRUE(symbols.contains("_chk@")) << "no fortified call";
+    testing_support::expectLibcAloneAndHardened(QStringLiteral(BIN_DIR "/echoprobe"));
 }
