@@ -34,6 +34,7 @@ struct SocketComponent::Element {
     int protocol = 0;
     int localPort = 0;
     QString remoteHost;
+    std::optional<std::uint32_t> remoteAddress; // remoteHost as a dotted address, read once per host
     int remotePort = 0;
     platform::Endpoint peer;
     int timeoutMs = kDefaultTimeoutMs;
@@ -171,8 +172,10 @@ platform::Status SocketComponent::Connect(int index, std::optional<QString> host
     if (!e)
         return noElement(index);
     Close(index);
-    if (host)
+    if (host) {
         e->remoteHost = host->trimmed();
+        e->remoteAddress = parseDotted(e->remoteHost);
+    }
     if (port)
         e->remotePort = *port;
     if (e->remoteHost.isEmpty())
@@ -183,8 +186,8 @@ platform::Status SocketComponent::Connect(int index, std::optional<QString> host
     e->received.clear();
     e->sent = false;
 
-    if (const auto address = parseDotted(e->remoteHost)) {
-        startConnect(*e, *address);
+    if (e->remoteAddress) {
+        startConnect(*e, *e->remoteAddress);
         return platform::ok();
     }
     const QString key = e->remoteHost.toLower();
@@ -291,6 +294,7 @@ platform::Status SocketComponent::Accept(int index, int requestId)
     e->peer = e->socket->remoteEndpoint();
     e->remotePort = e->peer.port;
     e->remoteHost = EchoLayer::dotted(e->peer.address);
+    e->remoteAddress = e->peer.address;
     e->received.clear();
     e->sent = false;
     return platform::ok();

@@ -73,8 +73,16 @@ public:
                 return failSoon(errno);
         }
         const sockaddr_in to = toSockaddr(remote);
-        if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)
-            return failSoon(errno);
+        if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
+            if (errno != EINPROGRESS)
+                return failSoon(errno);
+            // A refusal on this machine (the loopback, a local address) is usually in before
+            // connect returns: reported from the loop at once, without the set or a deadline.
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0)
+                return failSoon(error);
+        }
         // Done or in progress: writable (or in error) once the outcome is known.
         if (!m_service.watch(m_fd, m_id, EPOLLOUT, true))
             return failSoon(errno);
