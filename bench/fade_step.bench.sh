@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# One fade step over a 1920x1080 32-bit image; the target is at most 10 ms a step.
+# One fade step over a 1920x1080 32-bit image on each path this processor runs (the last one
+# listed is the one the library uses; target at most 1 ms a step), beside copying the image's
+# bytes from memory. CPU time is the figure to read on a busy machine.
 set -u
 build=${1:-build}
 exe="$build/bench/fade_step"

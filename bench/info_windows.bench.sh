@@ -4,7 +4,10 @@
 #   a network namespace holding 10,000 TCP sockets, beside nstat and netstat -s run four times a
 #   second in the same namespace (each a fresh process reading the same counter files), and /bin/true
 #   run the same way (the cost of starting any program four times a second);
-# - the time from opening the configuration window to both frames filled and painted.
+# - the time from opening the configuration window to both frames filled and painted;
+# - the statistics window's longest event-loop stall and CPU in a namespace holding 500,000 routes
+#   (the route count is taken off the window's thread and paced by its cost; target: stall < 50 ms,
+#   CPU < 1 %).
 set -u
 build=${1:-build}
 bin=$(cd "$build/bin" && pwd)/info_windows
@@ -16,8 +19,10 @@ source "$(dirname "$0")/xvfb.inc.sh"
 export XDG_RUNTIME_DIR=$(mktemp -d)
 ns=""
 holder=""
+routes_ns=""
 cleanup() {
   [ -n "$holder" ] && kill "$holder" 2>/dev/null
+  [ -n "$routes_ns" ] && ip netns del "$routes_ns" 2>/dev/null
   xvfb_stop
   rm -rf "$XDG_RUNTIME_DIR"
   [ -n "$ns" ] && ip netns del "$ns" 2>/dev/null
@@ -63,3 +68,14 @@ run=(ip netns exec "$ns")
 peer "nstat -asz, 4 per second" "${run[@]}" nstat -asz
 peer "netstat -s, 4 per second" "${run[@]}" netstat -s
 peer "/bin/true, 4 per second" "${run[@]}" /bin/true
+
+# Half a million routes through a dummy link: 10.0.0.0/32 to 10.7.161.31/32.
+routes_ns=bench-routes-$$
+ip netns add "$routes_ns"
+ip -n "$routes_ns" link set lo up
+ip -n "$routes_ns" link add dummy0 type dummy 2>/dev/null || ip -n "$routes_ns" link add dummy0 type ifb
+ip -n "$routes_ns" link set dummy0 up
+awk 'BEGIN { for (i = 0; i < 500000; i++) printf "route add 10.%d.%d.%d/32 dev dummy0\n", int(i / 65536), int(i / 256) % 256, i % 256 }' |
+  ip -n "$routes_ns" -batch - || echo "500,000 routes: ip -batch failed"
+echo "namespace: $(ip -n "$routes_ns" route show table main | wc -l) routes in the main table"
+echo "statistics window, 500,000 routes: $(ip netns exec "$routes_ns" "$bin" stall "$seconds" | sed 's/^statistics window: //')"

@@ -2,17 +2,21 @@
 //   info_windows stats SECONDS   CPU of the statistics window at its four refreshes a second
 //   info_windows config RUNS     time from opening the configuration window to both frames filled
 //   info_windows hold N          holds at least N TCP sockets on 127.0.0.1 (a listener, connections)
+//   info_windows stall SECONDS   the statistics window's longest event-loop stall and CPU, after
+//                                its first second (run it in a namespace with a huge routing table)
 //   info_windows show SECONDS    shows both windows, for a look
 #include "monitor/info/FrmMain.h"
 #include "monitor/info/FrmStats.h"
 #include "platform/linux/kernel/LinuxNetworkConfiguration.h"
 #include "platform/linux/kernel/ProcProtocolStatistics.h"
+#include "bench/StallMeter.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -53,6 +57,29 @@ int stats(int seconds)
     const double used = cpuSeconds() - before;
     std::printf("statistics window: %.2f %% of one core over %d s (%d refreshes of five tables)\n",
                 used / seconds * 100, seconds, seconds * 4);
+    return 0;
+}
+
+int stall(int seconds)
+{
+    platform::ProcProtocolStatistics statistics;
+    StallMeter meter;
+    QElapsedTimer opening;
+    opening.start();
+    meter.start();
+    info::FrmStats window(statistics);
+    window.show();
+    runFor(1000);
+    const qint64 openUs = meter.stopUs();
+    const double before = cpuSeconds();
+    meter.start();
+    runFor(seconds * 1000);
+    const qint64 longestUs = meter.stopUs();
+    const double used = cpuSeconds() - before;
+    std::printf("statistics window: longest stall %.1f ms over %d s (%.1f ms in its first second), "
+                "%.2f %% of one core; %s routes counted\n",
+                double(longestUs) / 1000, seconds, double(openUs) / 1000, used / seconds * 100,
+                qPrintable(window.ListView2->topLevelItem(22)->text(1)));
     return 0;
 }
 
@@ -142,7 +169,7 @@ int show(int seconds)
 int main(int argc, char **argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: info_windows stats SECONDS | config RUNS | hold N | show SECONDS\n");
+        std::fprintf(stderr, "usage: info_windows stats SECONDS | config RUNS | hold N | stall SECONDS | show SECONDS\n");
         return 2;
     }
     const int n = std::atoi(argv[2]);
@@ -153,6 +180,8 @@ int main(int argc, char **argv)
         return stats(n);
     if (std::strcmp(argv[1], "config") == 0)
         return config(n);
+    if (std::strcmp(argv[1], "stall") == 0)
+        return stall(n);
     if (std::strcmp(argv[1], "show") == 0)
         return show(n);
     return 2;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The port scanner on the loopback of a namespace of its own: the full range 1-65535 with 25 and
-# 99 sockets (target with 25: at most 1.2 s), and over IPv6 (::1) with 25, beside nmap's connect
-# scans (-sT, and -6 -sT) in the same namespace, the event loop's longest stall (target < 50 ms),
+# 99 sockets beside the floor, a bare loop of blocking connects (target: at most 1.1 x the bare
+# loop, and 99 sockets no slower than 25), and nmap's connect scan in the same namespace; the
+# event loop's longest stall (target < 20 ms, also with one other busy process: load about 2),
 # the CPU of the progress display, and 1,000 ports of a host that drops every probe with 99
-# sockets (about ceil(1000/99) x the 2 s time-out).
+# sockets (about ceil(1000/99) x the 2 s time-out); and the full range over IPv6 (::1) with 25
+# sockets beside nmap -6 -sT. On a busy machine read the CPU figures.
 # Needs root (namespaces, and nmap from Debian, installed here when missing).
 set -u
 build=${1:-build}
@@ -15,18 +17,25 @@ if ! command -v nmap >/dev/null; then
 fi
 
 ns="bnscan$$"
-trap 'ip netns del "$ns" 2>/dev/null' EXIT
+spinner=""
+trap 'ip netns del "$ns" 2>/dev/null; [ -n "$spinner" ] && kill "$spinner" 2>/dev/null' EXIT
 ip netns add "$ns" && ip -n "$ns" link set lo up || exit 1
 
 run() { ip netns exec "$ns" env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.qpa.*=false" "$program" "$@" \
           2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2); }
 
-run bare
-for sockets in 25 99; do
-  for round in 1 2 3; do run full "$sockets"; done
+for round in 1 2 3; do
+  run bare
+  for sockets in 25 99; do run full "$sockets"; done
 done
 # IPv6: the same scan of ::1 (its listeners are the same four ports).
 for round in 1 2 3; do run full6 25; done
+# Load about 2: a second process keeps a core busy during the scan.
+bash -c 'while :; do :; done' &
+spinner=$!
+echo "with one other busy process:"
+run full 25
+kill "$spinner"; wait "$spinner" 2>/dev/null; spinner=""
 if command -v nmap >/dev/null; then
   # nmap needs listeners too: the same four ports, held by a helper for the runs.
   ip netns exec "$ns" "$program" hold 300 &

@@ -19,6 +19,12 @@ LinkLabel::LinkLabel(const QString &objectName, const QPixmap &image, const QStr
     setAccessibleName(accessibleName);
 }
 
+void LinkLabel::setLinkText(const QString &text)
+{
+    setText(text);
+    setAccessibleName(text.trimmed());
+}
+
 void LinkLabel::setUp(const QString &objectName)
 {
     setObjectName(objectName);

@@ -13,6 +13,9 @@ public:
     LinkLabel(const QString &objectName, const QPixmap &image, const QString &accessibleName,
               QWidget *parent = nullptr);
 
+    // A new caption for a text link; assistive tools hear the new one too.
+    void setLinkText(const QString &text);
+
 Q_SIGNALS:
     void clicked();
 

@@ -19,6 +19,8 @@ void PictureBox::ensureImage()
 {
     const QSize size = innerRect().size().expandedTo(QSize(1, 1));
     if (m_image.size() != size) {
+        finishBatchPainter();
+        m_backdropKey.clear(); // drawn for the old size
         m_image = QImage(size, QImage::Format_RGB32);
         m_image.fill(m_backColor);
     }
@@ -39,8 +41,64 @@ void PictureBox::setBackColor(const QColor &color)
 void PictureBox::clear()
 {
     ensureImage();
+    finishBatchPainter();
     m_image.fill(m_backColor);
+    if (!m_batching)
+        showUnbatched();
+}
+
+void PictureBox::showUnbatched()
+{
+    // Drawn outside a batch: the next batch compares with nothing and repaints.
+    m_shown = QImage();
     update();
+}
+
+template <class Paint>
+void PictureBox::paint(Paint &&draw)
+{
+    ensureImage();
+    if (!m_batching) {
+        QPainter p(&m_image);
+        draw(p);
+        showUnbatched();
+        return;
+    }
+    if (!m_painter)
+        m_painter = std::make_unique<QPainter>(&m_image);
+    draw(*m_painter);
+}
+
+void PictureBox::endBatch()
+{
+    finishBatchPainter();
+    m_batching = false;
+    // A batch that drew the picture already shown (a quiet graph) needs no repaint: comparing
+    // costs far less than painting and flushing the widget again.
+    if (m_image != m_shown) {
+        m_shown = m_image;
+        update();
+    }
+}
+
+void PictureBox::keepBackdrop(const QByteArray &key)
+{
+    ensureImage();
+    finishBatchPainter(); // everything drawn so far is in the image
+    m_backdrop = m_image;
+    m_backdropKey = key;
+}
+
+bool PictureBox::restoreBackdrop(const QByteArray &key)
+{
+    ensureImage();
+    if (key.isEmpty() || key != m_backdropKey)
+        return false;
+    finishBatchPainter();
+    m_image = m_backdrop; // copied when next drawn on
+    if (!m_batching)
+        showUnbatched();
+    return true;
 }
 
 double PictureBox::scaleWidth() const { return innerRect().width(); }
@@ -48,20 +106,18 @@ double PictureBox::scaleHeight() const { return innerRect().height(); }
 
 void PictureBox::drawLine(QPointF from, QPointF to, const QColor &color)
 {
-    ensureImage();
-    QPainter p(&m_image);
-    p.setPen(QPen(color, 0));
-    p.drawLine(from, to);
-    update();
+    paint([&](QPainter &p) {
+        p.setPen(QPen(color, 0));
+        p.drawLine(from, to);
+    });
 }
 
 void PictureBox::drawRectOutline(QPointF corner1, QPointF corner2, const QColor &color)
 {
-    ensureImage();
-    QPainter p(&m_image);
-    p.setPen(QPen(color, 0));
-    p.drawRect(QRectF(corner1, corner2).normalized());
-    update();
+    paint([&](QPainter &p) {
+        p.setPen(QPen(color, 0));
+        p.drawRect(QRectF(corner1, corner2).normalized());
+    });
 }
 
 void PictureBox::paintEvent(QPaintEvent *)

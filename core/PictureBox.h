@@ -3,7 +3,10 @@
 #include "core/PictureSurface.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
+
+#include <memory>
 
 namespace core {
 
@@ -27,6 +30,10 @@ public:
     double scaleHeight() const override;
     void drawLine(QPointF from, QPointF to, const QColor &color) override;
     void drawRectOutline(QPointF corner1, QPointF corner2, const QColor &color) override;
+    void beginBatch() override { m_batching = true; }
+    void endBatch() override;
+    void keepBackdrop(const QByteArray &key) override;
+    bool restoreBackdrop(const QByteArray &key) override;
 
     const QImage &image() const { return m_image; }
 
@@ -37,12 +44,22 @@ protected:
 private:
     QRect innerRect() const;
     void ensureImage();
+    // The painter of the batch, opened on first use; a plain painter outside a batch.
+    template <class Paint>
+    void paint(Paint &&draw);
+    void finishBatchPainter() { m_painter.reset(); }
+    void showUnbatched();
 
     QImage m_image;
     QColor m_backColor = Qt::white;
     bool m_autoRedraw = false;
     int m_borderStyle = BorderFixedSingle;
     int m_scaleMode = ScaleTwips;
+    bool m_batching = false;
+    std::unique_ptr<QPainter> m_painter; // open only inside a batch
+    QImage m_backdrop;                   // shares its pixels with the image until either is drawn on
+    QImage m_shown;                      // the image as the last batch left it
+    QByteArray m_backdropKey;
 };
 
 } // namespace core

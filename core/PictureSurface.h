@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QPointF>
 
@@ -24,6 +25,20 @@ public:
     virtual double scaleHeight() const = 0; // inner height in pixels
     virtual void drawLine(QPointF from, QPointF to, const QColor &color) = 0;
     virtual void drawRectOutline(QPointF corner1, QPointF corner2, const QColor &color) = 0;
+
+    // Drawing between beginBatch() and endBatch() may go through one painter and be shown once,
+    // at the end. Every drawing call stays valid outside a batch.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
+    // A surface may keep what is drawn so far under `key` and put it back later instead of
+    // having it drawn again: restoreBackdrop() says whether it did. A surface that keeps
+    // nothing always answers false.
+    virtual void keepBackdrop(const QByteArray &key) { Q_UNUSED(key); }
+    virtual bool restoreBackdrop(const QByteArray &key)
+    {
+        Q_UNUSED(key);
+        return false;
+    }
 };
 
 } // namespace core

@@ -1,5 +1,7 @@
 #include "fade/FadePixels.h"
 
+#include "fade/FadeByteRuns.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -174,9 +176,10 @@ void StepRows(PixelBuffer &buf, const std::vector<std::uint8_t> &grey, const Scr
     }
 }
 
-// 8-bit channels at whole bytes of a 32-bit pixel (the usual true-colour screens): byte
-// offsets of red, green and blue in memory, or false for any other layout.
-bool ByteChannels(const PixelLayout &l, int offsets[3])
+// 8-bit channels in three neighbouring bytes of a 32-bit pixel (the usual true-colour screens):
+// the memory offsets of red, green and blue and the lowest of them, or false for any other
+// layout.
+bool ByteChannels(const PixelLayout &l, int offsets[3], int &lowByte)
 {
     if (l.bitsPerPixel != 32)
         return false;
@@ -187,65 +190,41 @@ bool ByteChannels(const PixelLayout &l, int offsets[3])
             return false;
         offsets[i] = l.msbFirst ? 3 - shift / 8 : shift / 8;
     }
-    return true;
-}
-
-// The same step for byte channels, without branches in the pixel loop so it vectorises:
-// a near-grey pixel gets zero changes, and `changed` says whether any pixel was not skipped.
-template <int RO, int GO, int BO>
-void StepBytes(std::uint8_t *p, const std::uint8_t *target, int from, int to, const int o[3],
-               int &maxR, int &maxG, int &maxB, int &changed)
-{
-    const int ro = RO < 0 ? o[0] : RO, go = GO < 0 ? o[1] : GO, bo = BO < 0 ? o[2] : BO;
-    int mr = 0, mg = 0, mb = 0, any = 0;
-    for (int x = from; x < to; ++x) {
-        std::uint8_t *q = p + std::size_t(x) * 4;
-        const int r = q[ro], g = q[go], b = q[bo];
-        const int grey = (std::abs(r - g) <= 5) & (std::abs(g - b) <= 5) & (std::abs(r - b) <= 5);
-        const int keep = 1 - grey;
-        const int t = target[x];
-        const int dr = (r - t) / 2 * keep, dg = (g - t) / 2 * keep, db = (b - t) / 2 * keep;
-        q[ro] = std::uint8_t(r - dr);
-        q[go] = std::uint8_t(g - dg);
-        q[bo] = std::uint8_t(b - db);
-        mr = std::max(mr, std::abs(dr));
-        mg = std::max(mg, std::abs(dg));
-        mb = std::max(mb, std::abs(db));
-        any |= keep;
-    }
-    if (any) {
-        maxR = std::max(maxR, mr);
-        maxG = std::max(maxG, mg);
-        maxB = std::max(maxB, mb);
-        changed = 1;
-    }
+    lowByte = std::min({offsets[0], offsets[1], offsets[2]});
+    return lowByte + std::max({offsets[0], offsets[1], offsets[2]}) == lowByte * 2 + 2; // no gap
 }
 
 } // namespace
 
 int FadeStep(PixelBuffer &buf, const std::vector<std::uint8_t> &grey, const ScreenRect &w)
 {
+    return FadeStep(buf, grey, w, AvailableStepPaths().back());
+}
+
+int FadeStep(PixelBuffer &buf, const std::vector<std::uint8_t> &grey, const ScreenRect &w, StepPath path)
+{
     const Codec codec(buf.layout);
     int maxR = -1, maxG = -1, maxB = -1;
-    int offsets[3];
-    if (ByteChannels(buf.layout, offsets)) {
-        // Blue, green, red in memory order is what nearly every screen uses: fixed offsets let
-        // the compiler vectorise it.
-        const bool bgr = offsets[0] == 2 && offsets[1] == 1 && offsets[2] == 0;
-        auto run = bgr ? StepBytes<2, 1, 0> : StepBytes<-1, -1, -1>;
-        int changed = 0;
+    int offsets[3], lowByte = 0;
+    if (ByteChannels(buf.layout, offsets, lowByte)) {
+        const ByteRun run = ByteRunFor(path);
+        RunMaxima maxima;
         // Each row in up to two runs: left of the window and right of it.
         for (int y = 0; y < buf.height; ++y) {
             std::uint8_t *row = PixelAt(buf, 0, y);
             const std::uint8_t *target = grey.data() + std::size_t(y) * std::size_t(buf.width);
             if (w.top <= y && y < w.bottom && w.left < w.right) {
                 const int cut = std::clamp(w.left, 0, buf.width);
-                run(row, target, 0, cut, offsets, maxR, maxG, maxB, changed);
-                run(row, target, std::clamp(w.right, cut, buf.width), buf.width, offsets, maxR,
-                    maxG, maxB, changed);
+                run(row, target, 0, cut, lowByte, maxima);
+                run(row, target, std::clamp(w.right, cut, buf.width), buf.width, lowByte, maxima);
             } else {
-                run(row, target, 0, buf.width, offsets, maxR, maxG, maxB, changed);
+                run(row, target, 0, buf.width, lowByte, maxima);
             }
+        }
+        if (maxima.changed) {
+            maxR = maxima.byPosition[offsets[0]];
+            maxG = maxima.byPosition[offsets[1]];
+            maxB = maxima.byPosition[offsets[2]];
         }
     } else if (codec.bytes == 4)
         codec.swap ? StepRows<4, true>(buf, grey, w, codec, maxR, maxG, maxB)

@@ -2,6 +2,8 @@
 // stop rule. No X calls here; the buffers are the bytes of a ZPixmap image.
 #pragma once
 
+#include "fade/FadeByteRuns.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -62,7 +64,10 @@ bool InKeptArea(const ScreenRect &window, int x, int y);
 // Halves every channel's distance to its grey target outside the kept area, skipping near-grey
 // pixels. Returns the truncated length of the largest change per channel (each starting at -1),
 // so a step that changes nothing returns 1.
+// Runs the widest vector code this processor has where the layout allows.
 int FadeStep(PixelBuffer &buf, const std::vector<std::uint8_t> &grey, const ScreenRect &window);
+// The same on a chosen path (one of AvailableStepPaths()); every path gives the same result.
+int FadeStep(PixelBuffer &buf, const std::vector<std::uint8_t> &grey, const ScreenRect &window, StepPath path);
 
 // After step number `stepCount` (1-based) returned `stepResult`: is the fade over?
 bool FadeFinished(int stepResult, int stepCount);

@@ -203,7 +203,14 @@ void frmBandwidth1::buildUi()
     lblScale = new QLabel(PIC1);
     lblScale->setObjectName(QStringLiteral("lblScale"));
     lblScale->setAccessibleDescription(QStringLiteral("lblScale"));
-    lblScale->setStyleSheet(QStringLiteral("color: #7fd7d7; background: transparent; font-size: 8pt;"));
+    // Painted over the graph at every repaint of the graph: a palette and a font, not a style
+    // sheet, keep that paint cheap.
+    QPalette scalePalette = lblScale->palette();
+    scalePalette.setColor(QPalette::WindowText, QColor(0x7f, 0xd7, 0xd7));
+    lblScale->setPalette(scalePalette);
+    QFont scaleFont = lblScale->font();
+    scaleFont.setPointSize(8);
+    lblScale->setFont(scaleFont);
     lblScale->move(4, 2);
     main->addWidget(PIC1);
 
@@ -219,6 +226,21 @@ void frmBandwidth1::buildUi()
         speeds->addWidget(label);
     main->addLayout(speeds);
     main->addStretch();
+}
+
+void frmBandwidth1::holdValueSizes()
+{
+    // The figures change every tick. A label whose size follows its text makes each new value
+    // lay the whole window out again (and the selectable ones measure their text through a
+    // rich-text document): they keep the size the layout gave them when the window was first
+    // shown, with the navigation's links in place.
+    if (m_valueSizesHeld)
+        return;
+    m_valueSizesHeld = true;
+    layout()->activate();
+    for (QLabel *label : {lblRecv, lblSent, lblDSpeed, lblUSpeed, lblDownloadSpeedTop, lblUploadSpeedTop,
+                          lblDownloadSpeedAverage, lblUploadSpeedAverage})
+        label->setFixedSize(label->size());
 }
 
 void frmBandwidth1::fillConnectionList(const CInterfaces &list)
@@ -308,6 +330,7 @@ void frmBandwidth1::hideEvent(QHideEvent *event)
 
 void frmBandwidth1::showEvent(QShowEvent *event)
 {
+    holdValueSizes();
     if (m_paused) {
         m_paused = false;
         tmrUpdate.start();

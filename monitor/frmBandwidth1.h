@@ -57,6 +57,7 @@ protected:
 
 private:
     void buildUi();
+    void holdValueSizes();
     void fillConnectionList(const CInterfaces &list);
     void selectSavedEntry();
     void appendGraphValue(double averageKBps);
@@ -73,4 +74,5 @@ private:
     QBoxLayout *m_sideBar = nullptr;
     bool m_paused = false;          // hidden: the timers wait for the window to be shown again
     bool m_timer1WasActive = false; // Timer1's state when the window was hidden
+    bool m_valueSizesHeld = false;
 };

@@ -35,6 +35,17 @@ public:
     virtual ~NameService() = default;
     virtual void lookupName(const QString &name, QObject *context, Callback done) = 0;
     virtual void lookupAddress(const IpAddress &address, QObject *context, Callback done) = 0;
+
+    // Reverse lookups of many addresses for one load (a connection table's). `done` gets each
+    // address's answer, under the rules above; destroying the context cancels every lookup of the
+    // batch that has not run yet. A service with threads gives batches threads of their own, so a
+    // batch stuck on a resolver that never answers cannot hold up another window's lookup.
+    using BatchCallback = std::function<void(const IpAddress &address, const HostLookup &)>;
+    virtual void lookupAddresses(const QList<IpAddress> &addresses, QObject *context, BatchCallback done)
+    {
+        for (const IpAddress &address : addresses)
+            lookupAddress(address, context, [done, address](const HostLookup &found) { done(address, found); });
+    }
 };
 
 } // namespace platform

@@ -47,7 +47,7 @@ class NetworkConfiguration {
 public:
     virtual ~NetworkConfiguration() = default;
     virtual Result<FixedInformation> fixedInformation() = 0;
-    // Every adapter, in interface-index order.
+    // Every network adapter (the loopback interface is none), in interface-index order.
     virtual Result<std::vector<AdapterInformation>> adapters() = 0;
 };
 

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   iproute2 nftables procps
   iputils-ping iputils-tracepath  # benches: the peers of our ping and trace
+  dbus-daemon  # a private bus for the DHCP options reader's test
   pkexec polkitd  # the tuner reaches its settings helper through pkexec; tests check the polkit action
   twm x11-xserver-utils  # fade tests: a reparenting window manager, xrandr
   clang libclang-rt-dev

@@ -450,12 +450,12 @@ void a::accept()
 void a::toggleStatistics()
 {
     if (lnkVerGraficas->text() == kViewStatistics) {
-        lnkVerGraficas->setText(kHideStatistics);
+        lnkVerGraficas->setLinkText(kHideStatistics);
         picGraficas->show();
         picGraficas->raise();
     } else {
         picGraficas->hide();
-        lnkVerGraficas->setText(kViewStatistics);
+        lnkVerGraficas->setLinkText(kViewStatistics);
     }
 }
 

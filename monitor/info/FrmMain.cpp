@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -34,6 +35,24 @@ QString flagText(bool on)
 {
     return on ? QStringLiteral("Yes") : QStringLiteral("No");
 }
+
+// Keeps Enter from a combo's text: an editable combo takes Enter on a text that names one of its
+// entries as the choice of that entry, and the text of these combos is only ever typed, never read.
+class IgnoreEnter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -119,6 +138,8 @@ FrmMain::FrmMain(platform::NetworkConfiguration &configuration, QWidget *parent)
         tools::ToolWindow::name(c, QString::fromLatin1(name), QString::fromLatin1(text));
         c->setEditable(true); // a drop-down combo: its text accepts typing, which nothing reads
         c->setInsertPolicy(QComboBox::NoInsert);
+        c->setCompleter(nullptr); // a completion would choose the entry it completes to
+        c->lineEdit()->installEventFilter(new IgnoreEnter(c));
         c->setFont(captionFont());
         c->setGeometry(twips(place.x()), twips(place.y()), twips(place.width()), twips(place.height()));
         caption(frame, text, c, kLabelLeft);

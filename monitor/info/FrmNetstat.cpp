@@ -83,7 +83,7 @@ FrmNetstat::FrmNetstat(platform::TcpTable &table, platform::NameService &names, 
 
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
-        // Lookups still out leave their cells empty; their late answers are dropped.
+        // Lookups still out leave their cells empty; those not yet run are cancelled.
         m_pendingNames.clear();
         namesSettled();
     });
@@ -157,11 +157,12 @@ void FrmNetstat::tableRead(quint64 generation, TableRead &read)
         return;
     }
     m_deadline.start(m_nameDeadline);
-    for (const platform::IpAddress &address : std::as_const(read.addresses)) {
-        m_names.lookupAddress(address, this, [this, generation, address](const platform::HostLookup &found) {
-            nameArrived(generation, address, found);
-        });
-    }
+    // The load's own context: gone, it cancels the lookups that have not run.
+    m_lookups = new QObject(this);
+    m_names.lookupAddresses(read.addresses.values(), m_lookups,
+                            [this, generation](const platform::IpAddress &address, const platform::HostLookup &found) {
+                                nameArrived(generation, address, found);
+                            });
 }
 
 void FrmNetstat::nameArrived(quint64 generation, const platform::IpAddress &address, const platform::HostLookup &found)
@@ -186,6 +187,9 @@ void FrmNetstat::namesSettled()
 void FrmNetstat::endLoad()
 {
     m_deadline.stop();
+    if (m_lookups)
+        m_lookups->deleteLater(); // later: an answer delivered in its context may be what ends the load
+    m_lookups = nullptr;
     unsetCursor();
     Command1->setEnabled(true);
     Command2->setEnabled(true);

@@ -23,8 +23,9 @@ namespace info {
 // name of every address, and a save list of them in FrmNetstatSave.
 //
 // A load shows the rows as soon as the table is read (on a thread of its own); the host names fill in as the name service
-// answers: one lookup per distinct address, all at once, each given `nameDeadline` before its cell
-// stays empty. The load (buttons disabled, busy pointer) ends when every name is settled.
+// answers: one lookup per distinct address, asked as one batch, given `nameDeadline` before their
+// cells stay empty and the lookups not yet run are cancelled. The load (buttons disabled, busy
+// pointer) ends when every name is settled.
 class FrmNetstat : public QWidget {
     Q_OBJECT
 public:
@@ -68,6 +69,7 @@ private:
     std::chrono::milliseconds m_nameDeadline{3000};
     QTimer m_deadline;
     QSet<platform::IpAddress> m_pendingNames;
+    QPointer<QObject> m_lookups; // context of the running load's lookups
     quint64 m_generation = 0;
     bool m_loading = false;
     // Reads the table off the window's thread, so a large table never stalls the window. Started

@@ -120,22 +120,26 @@ void addRows(QTreeWidget *list, const std::vector<Row<S>> &rows)
 }
 
 template <typename S>
-void writeAll(QTreeWidget *list, const std::vector<Row<S>> &rows, const S &now)
+void writeAll(QTreeWidget *list, const std::vector<Row<S>> &rows, const S &now, bool &written)
 {
     for (int i = 0; i < int(rows.size()); ++i)
         list->topLevelItem(i)->setText(1, valueText(now.*rows[std::size_t(i)].field));
+    written = true;
 }
 
 // Rewrites the cells whose field differs from the last refresh, then remembers the new reading.
+// Until a reading has filled the list (`written`), every cell is written: one whose counter stays
+// at the snapshot's zero would otherwise stay empty after a failed first reading.
 template <typename S>
-void writeChanged(QTreeWidget *list, const std::vector<Row<S>> &rows, const S &now, S &previous)
+void writeChanged(QTreeWidget *list, const std::vector<Row<S>> &rows, const S &now, S &previous, bool &written)
 {
     for (int i = 0; i < int(rows.size()); ++i) {
         const Field<S> f = rows[std::size_t(i)].field;
-        if (now.*f != previous.*f)
+        if (!written || now.*f != previous.*f)
             list->topLevelItem(i)->setText(1, valueText(now.*f));
     }
     previous = now;
+    written = true;
 }
 
 QPixmap statisticsPicture()
@@ -247,16 +251,17 @@ void FrmStats::load()
     addRows(ListView3, kUdpRows);
     addRows(ListView4, kIcmpRows);
     addRows(ListView5, kIcmpRows);
-    // A reading that fails leaves its cells empty; the timers try again.
+    // A reading that fails leaves its cells empty; the timers try again, and their first good
+    // reading writes every cell.
     if (auto tcp = m_statistics.tcp())
-        writeAll(ListView1, kTcpRows, *tcp);
+        writeAll(ListView1, kTcpRows, *tcp, m_written[0]);
     if (auto ip = m_statistics.ip())
-        writeAll(ListView2, kIpRows, *ip);
+        writeAll(ListView2, kIpRows, *ip, m_written[1]);
     if (auto udp = m_statistics.udp())
-        writeAll(ListView3, kUdpRows, *udp);
+        writeAll(ListView3, kUdpRows, *udp, m_written[2]);
     if (auto icmp = m_statistics.icmp()) {
-        writeAll(ListView4, kIcmpRows, icmp->in);
-        writeAll(ListView5, kIcmpRows, icmp->out);
+        writeAll(ListView4, kIcmpRows, icmp->in, m_written[3]);
+        writeAll(ListView5, kIcmpRows, icmp->out, m_written[4]);
     }
 }
 
@@ -264,25 +269,25 @@ void FrmStats::load()
 void FrmStats::RefreshTcpStats()
 {
     if (auto now = m_statistics.tcp())
-        writeChanged(ListView1, kTcpRows, *now, m_tcp);
+        writeChanged(ListView1, kTcpRows, *now, m_tcp, m_written[0]);
 }
 
 void FrmStats::RefreshIpStats()
 {
     if (auto now = m_statistics.ip())
-        writeChanged(ListView2, kIpRows, *now, m_ip);
+        writeChanged(ListView2, kIpRows, *now, m_ip, m_written[1]);
 }
 
 void FrmStats::RefreshUdpStats()
 {
     if (auto now = m_statistics.udp())
-        writeChanged(ListView3, kUdpRows, *now, m_udp);
+        writeChanged(ListView3, kUdpRows, *now, m_udp, m_written[2]);
 }
 
 void FrmStats::RefreshIcmpInStats()
 {
     if (auto now = m_statistics.icmp()) {
-        writeChanged(ListView4, kIcmpRows, now->in, m_icmpIn.in);
+        writeChanged(ListView4, kIcmpRows, now->in, m_icmpIn.in, m_written[3]);
         m_icmpIn = *now;
     }
 }
@@ -290,7 +295,7 @@ void FrmStats::RefreshIcmpInStats()
 void FrmStats::RefreshIcmpOutStats()
 {
     if (auto now = m_statistics.icmp()) {
-        writeChanged(ListView5, kIcmpRows, now->out, m_icmpOut.out);
+        writeChanged(ListView5, kIcmpRows, now->out, m_icmpOut.out, m_written[4]);
         m_icmpOut = *now;
     }
 }

@@ -57,6 +57,8 @@ private:
     platform::UdpStatistics m_udp;
     platform::IcmpStatistics m_icmpIn;
     platform::IcmpStatistics m_icmpOut;
+    // Whether a good reading has filled each list yet (TCP, IP, UDP, ICMP in, ICMP out).
+    std::array<bool, 5> m_written{};
 };
 
 } // namespace info

@@ -93,6 +93,7 @@ XPContainer::XPContainer(QWidget *parent)
 {
     // Everything inside the outline is painted; the children draw over it.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(m_caption);
 }
 
 void XPContainer::changed(const char *name)
@@ -110,7 +111,6 @@ void XPContainer::changed(const char *name)
 XP_SETTER(setBackDarkColor, OleColor, m_backDark, "BackDarkColor")
 XP_SETTER(setBackLightColor, OleColor, m_backLight, "BackLightColor")
 XP_SETTER(setBorderColor, OleColor, m_border, "BorderColor")
-XP_SETTER(setCaption, const QString &, m_caption, "Caption")
 XP_SETTER(setHeaderDarkColor, OleColor, m_headerDark, "HeaderDarkColor")
 XP_SETTER(setHeaderLightColor, OleColor, m_headerLight, "HeaderLightColor")
 XP_SETTER(setStyle, int, m_style, "Style")
@@ -122,6 +122,14 @@ XP_SETTER(setHeaderIcon, const QPixmap &, m_headerIcon, "HeaderIcon")
 XP_SETTER(setHeaderGradient, int, m_headerGradient, "HeaderGradient")
 XP_SETTER(setBackGradient, int, m_backGradient, "BackGradient")
 #undef XP_SETTER
+
+// The caption names the frame to assistive tools, as a group box's title does.
+void XPContainer::setCaption(const QString &value)
+{
+    m_caption = value;
+    setAccessibleName(value);
+    changed("Caption");
+}
 
 void XPContainer::setCurvature(int value)
 {
@@ -188,6 +196,7 @@ void XPContainer::ReadProperties(const PropertyBag &bag)
     m_border = get("BorderColor", kDefaults[4]);
     m_text = get("TextColor", kDefaults[5]);
     m_caption = get("Caption", kDefaultCaption);
+    setAccessibleName(m_caption);
     m_style = get("Style", 0);
     m_theme = get("Theme", 0); // stored only: the colours above are what was saved
     m_captionAlignment = get("CaptionAlignment", 0);

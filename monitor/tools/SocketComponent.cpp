@@ -33,6 +33,7 @@ struct SocketComponent::Element {
     int protocol = 0;
     int localPort = 0;
     QString remoteHost;
+    std::optional<platform::IpAddress> remoteAddress; // remoteHost as an address literal, read once per host
     int remotePort = 0;
     platform::Endpoint peer;
     int timeoutMs = kDefaultTimeoutMs;
@@ -170,8 +171,10 @@ platform::Status SocketComponent::Connect(int index, std::optional<QString> host
     if (!e)
         return noElement(index);
     Close(index);
-    if (host)
+    if (host) {
         e->remoteHost = host->trimmed();
+        e->remoteAddress = platform::IpAddress::fromText(e->remoteHost);
+    }
     if (port)
         e->remotePort = *port;
     if (e->remoteHost.isEmpty())
@@ -182,8 +185,8 @@ platform::Status SocketComponent::Connect(int index, std::optional<QString> host
     e->received.clear();
     e->sent = false;
 
-    if (const auto address = platform::IpAddress::fromText(e->remoteHost)) {
-        startConnect(*e, *address);
+    if (e->remoteAddress) {
+        startConnect(*e, *e->remoteAddress);
         return platform::ok();
     }
     const QString key = e->remoteHost.toLower();
@@ -290,6 +293,7 @@ platform::Status SocketComponent::Accept(int index, int requestId)
     e->peer = e->socket->remoteEndpoint();
     e->remotePort = e->peer.port;
     e->remoteHost = e->peer.address.toString();
+    e->remoteAddress = e->peer.address;
     e->received.clear();
     e->sent = false;
     return platform::ok();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace wanlume;
@@ -225,6 +228,81 @@ TEST(FadePixels, EveryThirtyTwoBitLayoutFadesAlike)
         for (std::size_t i = 1; i < faded.size(); ++i) {
             EXPECT_EQ(faded[i], faded[0]) << "layout " << i << ", window left " << window.left;
             EXPECT_EQ(results[i], results[0]) << "layout " << i << ", window left " << window.left;
+        }
+    }
+}
+
+TEST(FadePixels, EveryVectorPathMatchesThePlainLoopOnEveryColour)
+{
+    // Every colour once (2^24 pixels), over rows whose length is no multiple of any vector
+    // width; half the pixels step toward their own grey target, half toward a scattered one,
+    // so each channel value meets targets on both sides. The spare byte carries noise.
+    struct Case {
+        const char *name;
+        PixelLayout layout;
+        ScreenRect window;
+    };
+    const Case cases[] = {
+        {"blue green red spare, window inside", k888, {100, 50, 2001, 3000}},
+        {"spare first (channels in bytes 1-3)", {32, 0xff0000, 0x00ff00, 0x0000ff, true}, {0, 0, 17, 4200}},
+        {"red first in memory, window over the edges", {32, 0x0000ff, 0x00ff00, 0xff0000, false}, {-5, -5, 4090, 2}},
+        {"no window", k888, {0, 0, 0, 0}},
+    };
+    const int width = 4093, height = (1 << 24) / width + 1;
+    std::vector<std::uint8_t> fresh(std::size_t(width) * height * 4), plain, fast;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelBuffer buf{fresh.data(), width, height, width * 4, c.layout};
+        // Red, green and blue of colour i, and noise in the spare byte, stored in the layout.
+        const auto shift = [](std::uint32_t mask) { return std::countr_zero(mask); };
+        for (int i = 0; i < width * height; ++i) {
+            const std::uint32_t colour = std::uint32_t(i) & 0xffffff;
+            const std::uint32_t channels = (colour >> 16) << shift(c.layout.redMask) |
+                                           ((colour >> 8) & 0xff) << shift(c.layout.greenMask) |
+                                           (colour & 0xff) << shift(c.layout.blueMask);
+            const std::uint32_t spare = ~(c.layout.redMask | c.layout.greenMask | c.layout.blueMask);
+            std::uint32_t word = channels | (std::uint32_t(i) * 2654435761u & spare);
+            if (c.layout.msbFirst)
+                word = __builtin_bswap32(word);
+            std::memcpy(fresh.data() + std::size_t(i) * 4, &word, 4);
+        }
+        ASSERT_EQ(ReadPixel(buf, 5, 3), (Rgb{0, (3 * width + 5) >> 8, (3 * width + 5) & 0xff}));
+        auto grey = ComputeGreyTargets(buf);
+        for (std::size_t i = 1; i < grey.size(); i += 2)
+            grey[i] = std::uint8_t(i * 131 >> 3);
+
+        plain = fresh;
+        buf.data = plain.data();
+        const int plainResult = FadeStep(buf, grey, c.window, StepPath::Plain);
+        for (StepPath path : AvailableStepPaths()) {
+            if (path == StepPath::Plain)
+                continue;
+            SCOPED_TRACE(int(path));
+            fast = fresh;
+            buf.data = fast.data();
+            EXPECT_EQ(FadeStep(buf, grey, c.window, path), plainResult);
+            const auto first = std::mismatch(fast.begin(), fast.end(), plain.begin()).first - fast.begin();
+            EXPECT_EQ(first, std::ptrdiff_t(fast.size())) << "first differing byte: pixel " << first / 4;
+        }
+    }
+}
+
+TEST(FadePixels, PathsAgreeWhenNothingChangesAndWhenTheWindowCoversTheScreen)
+{
+    struct Case {
+        const char *name;
+        Rgb fill;
+        ScreenRect window;
+    };
+    // All grey: no change and every largest change stays at -1 (result 1); all kept: the same.
+    const Case cases[] = {{"grey", {90, 94, 92}, {0, 0, 0, 0}}, {"window covers all", {255, 0, 0}, {0, 0, 37, 3}}};
+    for (const Case &c : cases) {
+        for (StepPath path : AvailableStepPaths()) {
+            SCOPED_TRACE(std::string(c.name) + " on path " + std::to_string(int(path)));
+            Image img(37, 3, k888, c.fill);
+            const auto before = img.bytes;
+            EXPECT_EQ(FadeStep(img.buf, ComputeGreyTargets(img.buf), c.window, path), 1);
+            EXPECT_EQ(img.bytes, before);
         }
     }
 }

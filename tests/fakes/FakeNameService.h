@@ -62,6 +62,12 @@ public:
         deliver(m_reverse.value(address, notFound()), context, std::move(done));
     }
 
+    void lookupAddresses(const QList<std::uint32_t> &addresses, QObject *context, BatchCallback done) override
+    {
+        batchContexts << QPointer<QObject>(context);
+        NameService::lookupAddresses(addresses, context, std::move(done));
+    }
+
     // Reverse lookups of a held address wait until it is released; one never released never answers.
     void hold(const platform::IpAddress &address) { m_heldAddresses[address]; }
     void release(const platform::IpAddress &address)
@@ -86,6 +92,8 @@ public:
 
     QStringList nameQueries;
     QList<platform::IpAddress> addressQueries;
+    // The context of every batch, null once it is gone (which cancels what the batch has left).
+    QList<QPointer<QObject>> batchContexts;
 
 private:
     static platform::HostLookup notFound()

@@ -1,9 +1,11 @@
 #include "core/GraphScale.h"
+#include "core/NumberPicture.h"
 #include "monitor/frmBandwidth1.h"
 #include "tests/fakes/FakeInterfaceTable.h"
 #include "tests/fakes/FakeSettingsStore.h"
 #include "tests/fakes/ManualClock.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMap>
 #include <QScreen>
@@ -321,6 +323,38 @@ TEST_F(MainWindowTest, EmptyTableAtLoadLeavesTheListEmpty)
     EXPECT_EQ(window->cboConnectionType->currentIndex(), -1);
     window->pollTick();
     EXPECT_EQ(window->lblType->text(), QStringLiteral("TokenRing "));
+}
+
+TEST_F(MainWindowTest, NewFiguresLayNothingOutAgain)
+{
+    // Counts the layout requests that would lay widgets out again: those to a widget with a
+    // layout (the graph's scale label sits on the picture, which has none).
+    struct LayoutCounter : QObject {
+        int requests = 0;
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            auto *widget = qobject_cast<QWidget *>(object);
+            requests += event->type() == QEvent::LayoutRequest && widget && widget->layout();
+            return false;
+        }
+    } counter;
+    open({makeRow(1, "eth0")});
+    window->show();
+    tickWith(0, 0);
+    QCoreApplication::processEvents();
+    const QSize recvSize = window->lblRecv->size();
+
+    qApp->installEventFilter(&counter);
+    std::uint64_t total = 0;
+    for (int i = 1; i <= 12; ++i) {
+        total += std::uint64_t(i) * 900'000'000; // figures that grow by digits
+        tickWith(total, total / 3);
+    }
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&counter);
+    ASSERT_EQ(text(window->lblRecv), core::formatNumber(double(total) / 1024, QStringLiteral("###,###,###,###,##0 KB")));
+    EXPECT_EQ(counter.requests, 0);
+    EXPECT_EQ(window->lblRecv->size(), recvSize);
 }
 
 TEST_F(MainWindowTest, GraphSettlesAtFiveWithoutTraffic)

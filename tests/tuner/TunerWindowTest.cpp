@@ -5,6 +5,7 @@
 #include "tuner/ParameterPages.h"
 #include "tuner/TrafficPanel.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -26,6 +27,13 @@ using tuner::ParameterPages;
 using tuner::RegistryValue;
 
 namespace {
+
+// The name assistive tools read for a control.
+QString heard(QWidget *control)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+    return face ? face->text(QAccessible::Name) : QStringLiteral("(none)");
+}
 
 class TunerWindowTest : public tuner_testing::TunerFixture {
 protected:
@@ -198,9 +206,11 @@ TEST_F(TunerWindowTest, StatisticsLinkShowsAndHidesThePanel)
     QTest::mouseClick(window->lnkVerGraficas, Qt::LeftButton);
     EXPECT_TRUE(window->picGraficas->isVisible());
     EXPECT_EQ(window->lnkVerGraficas->text(), QStringLiteral("Hide statistics"));
+    EXPECT_EQ(heard(window->lnkVerGraficas), QStringLiteral("Hide statistics")) << "what a screen reader says";
     QTest::mouseClick(window->lnkVerGraficas, Qt::LeftButton);
     EXPECT_FALSE(window->picGraficas->isVisible());
     EXPECT_EQ(window->lnkVerGraficas->text(), QStringLiteral("View statistics"));
+    EXPECT_EQ(heard(window->lnkVerGraficas), QStringLiteral("View statistics"));
 }
 
 TEST_F(TunerWindowTest, CaptionsFollowTheMarkerFileOrFolderAtStart)

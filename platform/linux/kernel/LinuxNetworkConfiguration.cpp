@@ -1,12 +1,14 @@
 #include "platform/linux/kernel/LinuxNetworkConfiguration.h"
 
 #include "platform/linux/kernel/NetworkConfigText.h"
+#include "platform/linux/kernel/NetworkManagerDhcp.h"
 #include "platform/linux/kernel/ProcProtocolStatistics.h"
 
 #include <QDateTime>
 #include <QDir>
 
 #include <linux/if_addr.h>
+#include <net/if.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -30,6 +32,16 @@ QString dottedAddress(const QByteArray &bytes)
     return b(0) + QLatin1Char('.') + b(1) + QLatin1Char('.') + b(2) + QLatin1Char('.') + b(3);
 }
 
+std::pair<std::int64_t, std::int64_t> leaseOfDynamicAddress(std::uint32_t updatedCentiseconds, std::uint32_t validSeconds,
+                                                            std::int64_t sinceBootCentiseconds, std::int64_t nowMilliseconds)
+{
+    // The stamp is the low 32 bits of the count: it wraps every 497 days, and so does the
+    // difference taken in 32 bits, which stays right while the address was set less than that ago.
+    const std::int64_t elapsed = std::uint32_t(std::uint64_t(sinceBootCentiseconds) - updatedCentiseconds);
+    const std::int64_t obtained = (nowMilliseconds - elapsed * 10) / 1000;
+    return {obtained, obtained + elapsed / 100 + validSeconds};
+}
+
 QString dottedMask(int prefixLength)
 {
     const std::uint32_t mask = prefixLength <= 0 ? 0 : prefixLength >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> prefixLength);
@@ -44,7 +56,8 @@ QStringList serversIn(const QString &path)
     return text ? parseResolvConf(*text) : QStringList();
 }
 
-// The newest dhclient lease of the interface over every lease file in the folders.
+// The newest dhclient lease of the interface over every lease file in the folders, whether
+// current or not.
 std::optional<DhcpLease> dhclientLease(const QStringList &folders, const QString &interfaceName)
 {
     std::optional<DhcpLease> best;
@@ -62,24 +75,29 @@ std::optional<DhcpLease> dhclientLease(const QStringList &folders, const QString
     return best;
 }
 
-// The lease behind a dynamic address: when the client last set it, and when it runs out (seconds
-// since 1970). The kernel stamps the address in hundredths of a second on its monotonic clock and
-// reports the whole seconds of lifetime left.
 std::pair<std::int64_t, std::int64_t> leaseOfAddress(const AddressAttributes &address)
 {
     timespec monotonic{};
     ::clock_gettime(CLOCK_MONOTONIC, &monotonic);
-    const std::int64_t nowCentiseconds = std::int64_t(monotonic.tv_sec) * 100 + monotonic.tv_nsec / 10'000'000;
-    const std::int64_t elapsed = std::max<std::int64_t>(0, nowCentiseconds - address.updatedCentiseconds);
-    const std::int64_t obtained = (QDateTime::currentMSecsSinceEpoch() - elapsed * 10) / 1000;
-    return {obtained, obtained + elapsed / 100 + address.validSeconds};
+    const std::int64_t sinceBoot = std::int64_t(monotonic.tv_sec) * 100 + monotonic.tv_nsec / 10'000'000;
+    return leaseOfDynamicAddress(address.updatedCentiseconds, address.validSeconds, sinceBoot,
+                                 QDateTime::currentMSecsSinceEpoch());
 }
 
 } // namespace
 
-LinuxNetworkConfiguration::LinuxNetworkConfiguration() : LinuxNetworkConfiguration(Files{}) {}
+LinuxNetworkConfiguration::LinuxNetworkConfiguration() : LinuxNetworkConfiguration(Files{})
+{
+    m_ownDhcpOptions = std::make_unique<NetworkManagerDhcp>();
+    m_dhcpOptions = m_ownDhcpOptions.get();
+}
 
-LinuxNetworkConfiguration::LinuxNetworkConfiguration(Files files) : m_files(std::move(files)) {}
+LinuxNetworkConfiguration::LinuxNetworkConfiguration(Files files, DhcpOptionsSource *dhcpOptions)
+    : m_files(std::move(files)), m_dhcpOptions(dhcpOptions)
+{
+}
+
+LinuxNetworkConfiguration::~LinuxNetworkConfiguration() = default;
 
 Result<FixedInformation> LinuxNetworkConfiguration::fixedInformation()
 {
@@ -126,9 +144,12 @@ Result<std::vector<AdapterInformation>> LinuxNetworkConfiguration::adapters()
     std::vector<LinkAttributes> ordered = std::move(links).value();
     std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.index < b.index; });
 
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     std::vector<AdapterInformation> out;
     out.reserve(ordered.size());
     for (const LinkAttributes &link : ordered) {
+        if (link.flags & IFF_LOOPBACK)
+            continue; // not a network adapter
         const InterfaceRow row = rowFromLink(link);
         AdapterInformation a;
         a.description = row.description;
@@ -148,7 +169,18 @@ Result<std::vector<AdapterInformation>> LinuxNetworkConfiguration::adapters()
         }
         if (const auto g = gateways.find(link.index); g != gateways.end())
             a.gateway = g->second;
-        if (const auto lease = dhclientLease(m_files.leaseFolders, link.name)) {
+        QStringList current;
+        for (const IpAddressEntry &entry : a.addresses)
+            current << entry.address;
+        std::optional<DhcpLease> lease = dhclientLease(m_files.leaseFolders, link.name);
+        if (!lease || !leaseIsCurrent(*lease, current, now)) {
+            lease.reset();
+            if (m_dhcpOptions && !current.isEmpty())
+                lease = leaseFromNetworkManagerOptions(m_dhcpOptions->dhcp4Options(link.name));
+            if (lease && !leaseIsCurrent(*lease, current, now))
+                lease.reset();
+        }
+        if (lease) {
             a.dhcpEnabled = true;
             a.dhcpServer = lease->server;
             a.leaseObtained = lease->obtained;

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "platform/NetworkConfiguration.h"
+#include "platform/linux/kernel/DhcpOptionsSource.h"
 #include "platform/linux/netlink/RtnetlinkDumps.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -15,12 +20,13 @@ namespace platform {
 // NetBIOS: node type 0, empty scope, no WINS proxy, no DNS for NetBIOS. IP routing:
 // net.ipv4.ip_forward.
 //
-// Adapters: every link (rtnetlink), in index order, with its IPv4 addresses, the default gateway of
-// the main table through it, and its lease: from a dhclient lease file (dhclient, or
-// NetworkManager's dhclient back end) where one names the interface, else from the kernel's
-// lifetime of a dynamic address (set by every DHCP client: NetworkManager, systemd-networkd) with
-// no server. An adapter is DHCP-enabled when it has a lease or an address that is not permanent.
-// Not thread-safe.
+// Adapters: every link (rtnetlink) but the loopback, in index order, with its IPv4 addresses, the
+// default gateway of the main table through it, and its lease. The lease is the first current one
+// (its address is the adapter's, and it has not expired) of: the newest dhclient lease file entry
+// (dhclient, or NetworkManager's dhclient back end), NetworkManager's DHCP options for the device
+// (its internal client writes no such file), and last the kernel's lifetime of a dynamic address
+// (set by every DHCP client: NetworkManager, systemd-networkd), which knows no server. An adapter
+// is DHCP-enabled when it has a lease or an address that is not permanent. Not thread-safe.
 class LinuxNetworkConfiguration final : public NetworkConfiguration {
 public:
     struct Files {
@@ -32,14 +38,19 @@ public:
                                  QStringLiteral("/var/lib/NetworkManager")};
     };
 
+    // The system's files, and NetworkManager on the system bus.
     LinuxNetworkConfiguration();
-    explicit LinuxNetworkConfiguration(Files files);
+    // `dhcpOptions`, when given, outlives this object; without it no manager is asked.
+    explicit LinuxNetworkConfiguration(Files files, DhcpOptionsSource *dhcpOptions = nullptr);
+    ~LinuxNetworkConfiguration() override;
 
     Result<FixedInformation> fixedInformation() override;
     Result<std::vector<AdapterInformation>> adapters() override;
 
 private:
     Files m_files;
+    std::unique_ptr<DhcpOptionsSource> m_ownDhcpOptions;
+    DhcpOptionsSource *m_dhcpOptions;
     RtnetlinkDumps m_dumps;
 };
 
@@ -47,5 +58,13 @@ private:
 QString dottedAddress(const QByteArray &bytes);
 // The dotted mask of a prefix length (24 -> 255.255.255.0).
 QString dottedMask(int prefixLength);
+
+// The lease behind a dynamic address, {obtained, expires} in seconds since 1970: the client set the
+// address for the lease's time when it obtained or renewed it. The kernel stamps the address with
+// the low 32 bits of its count of hundredths of a second since boot (`updatedCentiseconds`) and
+// reports the whole seconds of lifetime left (`validSeconds`); `sinceBootCentiseconds` is that
+// count now, `nowMilliseconds` the wall clock.
+std::pair<std::int64_t, std::int64_t> leaseOfDynamicAddress(std::uint32_t updatedCentiseconds, std::uint32_t validSeconds,
+                                                            std::int64_t sinceBootCentiseconds, std::int64_t nowMilliseconds);
 
 } // namespace platform

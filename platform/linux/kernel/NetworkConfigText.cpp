@@ -72,10 +72,12 @@ std::optional<DhcpLease> parseDhclientLeases(QByteArrayView text, const QString 
     std::optional<DhcpLease> found;
     int depth = 0;
     bool inLease = false;
-    QString interface, server;
+    QString interface, server, address;
     std::int64_t lifetime = -1, expires = -1;
     QString statement;
-    bool quoted = false;
+    bool quoted = false;  // inside "...", where ; { } and # are text
+    bool escaped = false; // the character after a backslash inside quotes (\" is no end)
+    bool comment = false; // from # to the end of the line
 
     const auto finishStatement = [&] {
         const QString s = statement.simplified();
@@ -84,6 +86,8 @@ std::optional<DhcpLease> parseDhclientLeases(QByteArrayView text, const QString 
             return;
         if (s.startsWith(QLatin1String("interface ")))
             interface = unquoted(s.mid(10));
+        else if (s.startsWith(QLatin1String("fixed-address ")))
+            address = s.mid(14);
         else if (s.startsWith(QLatin1String("option dhcp-server-identifier ")))
             server = s.mid(30);
         else if (s.startsWith(QLatin1String("option dhcp-lease-time "))) {
@@ -96,13 +100,29 @@ std::optional<DhcpLease> parseDhclientLeases(QByteArrayView text, const QString 
     };
 
     for (const char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        if (quoted) {
-            statement += QLatin1Char(c);
+        if (comment) {
+            if (c == '\n') {
+                comment = false;
+                statement += QLatin1Char(' ');
+            }
             continue;
         }
-        if (c == ';') {
+        if (quoted) {
+            statement += QLatin1Char(c);
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                quoted = false;
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+            statement += QLatin1Char(c);
+        } else if (c == '#') {
+            comment = true;
+        } else if (c == ';') {
             finishStatement();
         } else if (c == '{') {
             const QString head = statement.simplified();
@@ -111,6 +131,7 @@ std::optional<DhcpLease> parseDhclientLeases(QByteArrayView text, const QString 
                 inLease = true;
                 interface.clear();
                 server.clear();
+                address.clear();
                 lifetime = expires = -1;
             }
             ++depth;
@@ -121,6 +142,7 @@ std::optional<DhcpLease> parseDhclientLeases(QByteArrayView text, const QString 
                 if (interface == interfaceName) {
                     DhcpLease lease;
                     lease.server = server;
+                    lease.address = address;
                     lease.expires = expires > 0 ? expires : 0;
                     lease.obtained = expires > 0 && lifetime >= 0 ? expires - lifetime : 0;
                     found = lease;
@@ -133,6 +155,28 @@ std::optional<DhcpLease> parseDhclientLeases(QByteArrayView text, const QString 
         }
     }
     return found;
+}
+
+std::optional<DhcpLease> leaseFromNetworkManagerOptions(const QHash<QString, QString> &options)
+{
+    DhcpLease lease;
+    lease.address = options.value(QStringLiteral("ip_address")).trimmed();
+    if (lease.address.isEmpty())
+        return std::nullopt;
+    lease.server = options.value(QStringLiteral("dhcp_server_identifier")).trimmed();
+    bool expiryOk = false, lifetimeOk = false;
+    const qint64 expiry = options.value(QStringLiteral("expiry")).toLongLong(&expiryOk);
+    const qint64 lifetime = options.value(QStringLiteral("dhcp_lease_time")).toLongLong(&lifetimeOk);
+    if (expiryOk && expiry > 0) {
+        lease.expires = expiry;
+        lease.obtained = lifetimeOk && lifetime >= 0 ? expiry - lifetime : 0;
+    }
+    return lease;
+}
+
+bool leaseIsCurrent(const DhcpLease &lease, const QStringList &currentAddresses, std::int64_t now)
+{
+    return currentAddresses.contains(lease.address) && (lease.expires == 0 || lease.expires > now);
 }
 
 } // namespace platform

@@ -3,7 +3,6 @@
 #include "platform/linux/kernel/SnmpParser.h"
 
 #include <fcntl.h>
-#include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,10 +52,14 @@ Result<std::pair<SnmpCounters, SockstatCounts>> readSnmpAndSockstat(const QStrin
     auto counters = readSnmp(folder);
     if (!counters)
         return counters.error();
-    auto text = readWholeFile(folder + QStringLiteral("/sockstat"));
-    if (!text)
-        return text.error();
-    return std::pair{std::move(counters).value(), parseSockstat(*text)};
+    auto read = readWholeFile(folder + QStringLiteral("/sockstat"));
+    if (!read)
+        return read.error();
+    QByteArray text = std::move(read).value();
+    // IPv6 sockets are counted apart; the file is missing where IPv6 is off.
+    if (auto text6 = readWholeFile(folder + QStringLiteral("/sockstat6")))
+        text.append('\n').append(*text6);
+    return std::pair{std::move(counters).value(), parseSockstat(text)};
 }
 
 } // namespace
@@ -78,14 +81,10 @@ Result<IpStatistics> ProcProtocolStatistics::ip()
         return counters.error();
     IpStatistics s = ipFromSnmp(*counters);
     // The counts come from the kernel's tables; one that cannot be read shows 0.
-    if (auto links = m_dumps.links())
-        s.numIf = std::int64_t(links->size());
-    if (auto addresses = m_dumps.addresses(AF_INET))
-        s.numAddr = std::int64_t(addresses->size());
-    if (auto routes = m_dumps.routes(AF_INET)) {
-        for (const RouteAttributes &r : *routes)
-            s.numRoutes += r.table == RT_TABLE_MAIN;
-    }
+    const TableCounter::Counts tables = m_tables.latest();
+    s.numIf = tables.links;
+    s.numAddr = tables.addresses;
+    s.numRoutes = tables.routes;
     return s;
 }
 

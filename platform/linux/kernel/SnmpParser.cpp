@@ -138,6 +138,8 @@ SockstatCounts parseSockstat(QByteArrayView text)
             counts.tcpTimeWait = value("tw");
         } else if (fields[0] == "UDP:") {
             counts.udpInUse = value("inuse");
+        } else if (fields[0] == "TCP6:") {
+            counts.tcp6InUse = value("inuse");
         }
     }
     return counts;
@@ -160,12 +162,15 @@ TcpStatistics tcpFromSnmp(const SnmpCounters &c, const SockstatCounts &sockets)
     t.retransSegs = get(c, "TcpRetransSegs");
     t.inErrs = get(c, "TcpInErrs");
     t.outRsts = get(c, "TcpOutRsts");
-    // The connection table lists listeners, connections and TIME-WAIT entries. A crafted file's
-    // huge counts saturate rather than overflow.
+    // The connection table lists listeners, connections and TIME-WAIT entries, of both families
+    // as the counters above count both. A crafted file's huge counts saturate rather than overflow.
     std::int64_t sum = 0;
-    if (__builtin_add_overflow(sockets.tcpInUse, sockets.tcpTimeWait, &sum))
-        sum = sockets.tcpTimeWait < 0 ? std::numeric_limits<std::int64_t>::min()
-                                      : std::numeric_limits<std::int64_t>::max();
+    for (const std::int64_t part : {sockets.tcpInUse, sockets.tcp6InUse, sockets.tcpTimeWait}) {
+        if (__builtin_add_overflow(sum, part, &sum)) {
+            sum = part < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+            break;
+        }
+    }
     t.numConns = sum;
     return t;
 }

@@ -20,14 +20,16 @@ using SnmpCounters = QHash<QByteArray, std::int64_t>;
 // A value that is not a decimal integer, or a line without a section, gives an Error.
 Result<SnmpCounters> parseSnmp(QByteArrayView text);
 
-// The counts of /proc/net/sockstat the tables need (IPv4 sockets only, like /proc/net/snmp).
+// The counts of /proc/net/sockstat and /proc/net/sockstat6 the tables need.
 struct SockstatCounts {
-    std::int64_t tcpInUse = 0;    // TCP sockets in the hash tables: listening and connected
-    std::int64_t tcpTimeWait = 0; // TCP connections in TIME-WAIT
-    std::int64_t udpInUse = 0;    // UDP sockets bound
+    std::int64_t tcpInUse = 0;    // IPv4 TCP sockets in the hash tables: listening and connected
+    std::int64_t tcpTimeWait = 0; // TCP connections in TIME-WAIT, of both families
+    std::int64_t udpInUse = 0;    // IPv4 UDP sockets bound
+    std::int64_t tcp6InUse = 0;   // IPv6 TCP sockets in the hash tables (sockstat6)
 };
 
-// Lines "TCP: inuse 1 orphan 0 tw 2 ..." and "UDP: inuse 0 ..."; what the text lacks stays 0.
+// Lines "TCP: inuse 1 orphan 0 tw 2 ...", "UDP: inuse 0 ..." and sockstat6's "TCP6: inuse 3", in
+// one text or the two files' texts joined; what the text lacks stays 0.
 SockstatCounts parseSockstat(QByteArrayView text);
 
 // The window's tables from the counters. A name the file lacks gives 0.

@@ -15,7 +15,7 @@
 namespace platform {
 
 LinuxNameService::LinuxNameService(std::chrono::milliseconds deadline, Resolver resolver, int threads)
-    : m_deadline(deadline), m_resolver(std::move(resolver)), m_pool(threads)
+    : m_deadline(deadline), m_resolver(std::move(resolver)), m_pool(threads), m_batchPool(threads)
 {
 }
 
@@ -123,16 +123,24 @@ void LinuxNameService::lookupName(const QString &name, QObject *context, Callbac
         QTimer::singleShot(0, context, [done = std::move(done), result] { done(result); });
         return;
     }
-    runLater([forward = m_resolver.forward, bytes] { return forward(bytes); }, context, std::move(done));
+    runLater(m_pool, [forward = m_resolver.forward, bytes] { return forward(bytes); }, context, std::move(done));
 }
 
 void LinuxNameService::lookupAddress(const IpAddress &address, QObject *context, Callback done)
 {
-    runLater([reverse = m_resolver.reverse, address] { return reverse(address); }, context,
+    runLater(m_pool, [reverse = m_resolver.reverse, address] { return reverse(address); }, context,
              std::move(done));
 }
 
-void LinuxNameService::runLater(std::function<HostLookup()> work, QObject *context, Callback done)
+void LinuxNameService::lookupAddresses(const QList<IpAddress> &addresses, QObject *context, BatchCallback done)
+{
+    for (const IpAddress &address : addresses) {
+        runLater(m_batchPool, [reverse = m_resolver.reverse, address] { return reverse(address); }, context,
+                 [done, address](const HostLookup &found) { done(address, found); });
+    }
+}
+
+void LinuxNameService::runLater(LookupPool &pool, std::function<HostLookup()> work, QObject *context, Callback done)
 {
     // The watcher is a child of the context: when the context dies, so do the watcher and its
     // deadline, and nothing is delivered. The worker only holds the promise, never our objects,
@@ -176,7 +184,7 @@ void LinuxNameService::runLater(std::function<HostLookup()> work, QObject *conte
     // std::function wants a copyable job, so the promise travels in a shared pointer. A job
     // dropped unrun (or canceled) leaves its promise unfinished: it is answered already.
     auto shared = std::make_shared<QPromise<HostLookup>>(std::move(promise));
-    m_pool.submit([shared, work = std::move(work)] {
+    pool.submit([shared, work = std::move(work)] {
         if (shared->isCanceled())
             return;
         shared->start();

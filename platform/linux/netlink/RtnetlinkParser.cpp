@@ -354,6 +354,41 @@ Result<DumpProgress> appendRouteMessages(QByteArrayView bytes, std::vector<Route
     });
 }
 
+Result<DumpProgress> countMessages(QByteArrayView bytes, std::uint16_t type, std::int64_t &count)
+{
+    return forEachMessage(bytes, type, [&count](const nlmsghdr &, QByteArrayView) -> const char * {
+        ++count;
+        return nullptr;
+    });
+}
+
+Result<DumpProgress> countRouteMessages(QByteArrayView bytes, int table, std::int64_t &count)
+{
+    return forEachMessage(bytes, RTM_NEWROUTE, [&count, table](const nlmsghdr &, QByteArrayView payload)
+                                                   -> const char * {
+        if (payload.size() < qsizetype(sizeof(rtmsg)))
+            return "truncated route header";
+        int routeTable = load<rtmsg>(payload.data()).rtm_table;
+        bool shortTable = false;
+        const bool wellFormed = forEachAttribute(
+            payload.sliced(std::min<qsizetype>(NLMSG_ALIGN(sizeof(rtmsg)), payload.size())),
+            [&](unsigned type, QByteArrayView value) {
+                if (type != RTA_TABLE)
+                    return;
+                if (value.size() < 4)
+                    shortTable = true;
+                else
+                    routeTable = int(load<std::uint32_t>(value.data()));
+            });
+        if (!wellFormed)
+            return "attribute length out of range";
+        if (shortTable)
+            return "short route table";
+        count += routeTable == table;
+        return nullptr;
+    });
+}
+
 QByteArray addressDumpRequest(int family)
 {
     ifaddrmsg ifa{};

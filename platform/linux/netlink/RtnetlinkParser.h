@@ -116,6 +116,11 @@ struct RouteAttributes {
 Result<DumpProgress> appendAddressMessages(QByteArrayView bytes, std::vector<AddressAttributes> &out);
 Result<DumpProgress> appendRouteMessages(QByteArrayView bytes, std::vector<RouteAttributes> &out);
 
+// Counts the messages of a dump without building their rows: every message of `type`
+// (RTM_NEWLINK, RTM_NEWADDR), or for RTM_NEWROUTE those of routing table `table`.
+Result<DumpProgress> countMessages(QByteArrayView bytes, std::uint16_t type, std::int64_t &count);
+Result<DumpProgress> countRouteMessages(QByteArrayView bytes, int table, std::int64_t &count);
+
 // Dump requests for the addresses or routes of one family (AF_INET, ...).
 QByteArray addressDumpRequest(int family);
 QByteArray routeDumpRequest(int family);

@@ -106,8 +106,16 @@ public:
                 return failSoon(errno);
         }
         const SocketAddress to(remote, m_family);
-        if (::connect(m_fd, to.get(), to.size) != 0 && errno != EINPROGRESS)
-            return failSoon(connectError(errno, to));
+        if (::connect(m_fd, to.get(), to.size) != 0) {
+            if (errno != EINPROGRESS)
+                return failSoon(connectError(errno, to));
+            // A refusal on this machine (the loopback, a local address) is usually in before
+            // connect returns: reported from the loop at once, without the set or a deadline.
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0)
+                return failSoon(connectError(error, to));
+        }
         // Done or in progress: writable (or in error) once the outcome is known.
         if (!m_service.watch(m_fd, m_id, EPOLLOUT, true))
             return failSoon(errno);

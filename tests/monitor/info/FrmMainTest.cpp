@@ -188,6 +188,7 @@ TEST_F(FrmMainTest, AFailingProbeLeavesTheWindowEmptyWithoutAMessage)
 
 TEST_F(FrmMainTest, AFailedReadAtAChoiceKeepsTheBoxesAndTypingChangesNothing)
 {
+    config.fixed.dnsServers = {QStringLiteral("192.0.2.53"), QStringLiteral("198.51.100.53")};
     FrmMain w(config);
     w.show();
     config.failAdapters = true;
@@ -196,15 +197,21 @@ TEST_F(FrmMainTest, AFailedReadAtAChoiceKeepsTheBoxesAndTypingChangesNothing)
 
     config.failAdapters = false;
     const int reads = config.adapterReads;
-    w.Combo1->lineEdit()->selectAll();
-    QTest::keyClicks(w.Combo1->lineEdit(), QStringLiteral("nonsense"));
-    QTest::keyClick(w.Combo1->lineEdit(), Qt::Key_Return);
-    QTest::keyClicks(w.Combo2->lineEdit(), QStringLiteral("10.9.9.9"));
-    QTest::keyClick(w.Combo2->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(config.adapterReads, reads);
-    EXPECT_EQ(w.Combo1->count(), 3);
-    EXPECT_EQ(w.Combo2->count(), 1);
-    EXPECT_EQ(w.Text2->text(), QStringLiteral("127.0.0.1"));
+    // Unknown text, another entry's whole text, and the start of one that a completion would finish.
+    for (const char *typed : {"nonsense", "wlan0", "wl", "eth0", "198.51.100.53", "198.5"}) {
+        for (QComboBox *combo : {w.Combo1, w.Combo2}) {
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo->lineEdit(), QString::fromLatin1(typed));
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Enter);
+        }
+        EXPECT_EQ(config.adapterReads, reads) << typed;
+        EXPECT_EQ(w.Combo1->currentIndex(), 0) << typed;
+        EXPECT_EQ(w.Combo2->currentIndex(), 0) << typed;
+        EXPECT_EQ(w.Combo1->count(), 3);
+        EXPECT_EQ(w.Combo2->count(), 2);
+        EXPECT_EQ(w.Text2->text(), QStringLiteral("127.0.0.1")) << typed;
+    }
 }
 
 TEST_F(FrmMainTest, ResizeKeepsTheFrameCentred)

@@ -144,6 +144,9 @@ TEST_F(FrmNetstatTest, ALookupThatNeverAnswersLeavesItsCellEmptyAtTheDeadline)
     EXPECT_EQ(window->model().row(0).localComputer, "desk.lan");
     EXPECT_EQ(window->model().row(0).remoteComputer, "");
     EXPECT_TRUE(window->Label2->text().startsWith("Netstat status as of: "));
+    // The addresses went as one batch, whose context goes with the deadline: what is left is cancelled.
+    ASSERT_EQ(names.batchContexts.size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return names.batchContexts[0].isNull(); }));
 
     // A late answer does not change a finished load.
     names.release(kServer);

@@ -148,11 +148,32 @@ TEST_F(FrmStatsTest, AFailedReadingChangesNothingAndSaysNothing)
     w->RefreshTcpStats();
     EXPECT_EQ(column(w->ListView1, 1), QStringList(15, QString()));
 
-    // Once it reads again, the comparison is with the last good reading (none: zero).
+    // The first good reading writes every cell, counters that are still zero too.
     fake.failing = false;
+    fake.tcpStats.outRsts = 0;
+    fake.ipStats.numRoutes = 0;
+    fake.udpStats.noPorts = 0;
+    fake.icmpStats.in.addrMasks = 0;
+    fake.icmpStats.out.srcQuenchs = 0;
     w->RefreshTcpStats();
+    w->RefreshIpStats();
+    w->RefreshUdpStats();
+    w->RefreshIcmpInStats();
+    w->RefreshIcmpOutStats();
     EXPECT_EQ(column(w->ListView1, 1).at(9), QStringLiteral("3000000000"));
     EXPECT_EQ(column(w->ListView1, 1).at(3), QStringLiteral("-1"));
+    EXPECT_EQ(column(w->ListView1, 1).at(13), QStringLiteral("0"));
+    EXPECT_EQ(column(w->ListView2, 1).at(22), QStringLiteral("0"));
+    EXPECT_EQ(column(w->ListView3, 1).at(1), QStringLiteral("0"));
+    EXPECT_EQ(column(w->ListView4, 1).at(11), QStringLiteral("0"));
+    EXPECT_EQ(column(w->ListView5, 1).at(5), QStringLiteral("0"));
+    for (QTreeWidget *list : {w->ListView1, w->ListView2, w->ListView3, w->ListView4, w->ListView5})
+        EXPECT_FALSE(column(list, 1).contains(QString())) << list->objectName().toStdString();
+
+    // From then on only changes are written.
+    mark(w->ListView1);
+    w->RefreshTcpStats();
+    EXPECT_EQ(column(w->ListView1, 1), QStringList(15, QStringLiteral("x")));
     for (QWidget *top : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<QMessageBox *>(top), nullptr);
 }

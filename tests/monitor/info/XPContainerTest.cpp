@@ -1,5 +1,6 @@
 #include "monitor/info/XPContainer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPainter>
 #include <QSignalSpy>
@@ -234,6 +235,24 @@ TEST(XPContainerProperties, OnlyChangedPropertiesAreWrittenInOrderAndReadBackWit
     EXPECT_EQ(copy.HeaderIcon().toImage().pixel(1, 1), qRgb(0, 0, 255));
     EXPECT_EQ(copy.Style(), 0) << "absent: the default";
     EXPECT_EQ(copy.BackGradient(), 0);
+}
+
+// What a screen reader hears for the frame: its caption, however it was set.
+TEST(XPContainerAccessibility, TheCaptionIsTheFramesAccessibleName)
+{
+    const auto heard = [](XPContainer &c) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&c);
+        return face ? face->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+    XPContainer frame;
+    EXPECT_EQ(heard(frame), QStringLiteral("XPContainer"));
+    frame.setCaption(QStringLiteral("TCP Statistics"));
+    EXPECT_EQ(heard(frame), QStringLiteral("TCP Statistics"));
+
+    PropertyBag bag;
+    bag.write(QStringLiteral("Caption"), QStringLiteral("- Fixed Information -"));
+    frame.ReadProperties(bag);
+    EXPECT_EQ(heard(frame), QStringLiteral("- Fixed Information -"));
 }
 
 TEST(XPContainerEvents, MouseEventsPassThroughAndALeftClickIsAClick)

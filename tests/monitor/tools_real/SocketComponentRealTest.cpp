@@ -130,6 +130,8 @@ TEST_F(SocketComponentReal, ConnectFailuresCarryTheirNumbers)
         ASSERT_TRUE(socket->Connect(index, QString::fromLatin1(c.host), c.port).ok());
         ++index;
     }
+    // A refusal known before connect returns is still an event of the loop, never of the call.
+    EXPECT_TRUE(errors.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return errors.size() == qsizetype(std::size(cases)); }));
     EXPECT_TRUE(connects.isEmpty());
     for (const QList<QVariant> &e : errors) {

@@ -1,4 +1,5 @@
 #include "platform/linux/kernel/LinuxNetworkConfiguration.h"
+#include "tests/fakes/FakeDhcpOptionsSource.h"
 #include "tests/platform/linux/TestNamespace.h"
 
 #include <QDateTime>
@@ -70,13 +71,11 @@ TEST(LinuxNetworkConfiguration, ReadsAdaptersAndParametersOfTheNamespace)
 
     ASSERT_TRUE(adapters->ok()) << adapters->error().message.toStdString();
     const std::vector<AdapterInformation> &list = **adapters;
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].description, QStringLiteral("lo"));
-    EXPECT_EQ(list[0].type, 24);
-    EXPECT_EQ(list[1].description, QStringLiteral("wan0"));
-    EXPECT_EQ(list[2].description, QStringLiteral("lan0"));
+    ASSERT_EQ(list.size(), 2u) << "the loopback interface is no adapter";
+    EXPECT_EQ(list[0].description, QStringLiteral("wan0"));
+    EXPECT_EQ(list[1].description, QStringLiteral("lan0"));
 
-    const AdapterInformation &wan = list[1];
+    const AdapterInformation &wan = list[0];
     EXPECT_EQ(wan.type, 6);
     EXPECT_EQ(wan.address, QByteArray::fromHex("000a959d6816"));
     ASSERT_EQ(wan.addresses.size(), 2u);
@@ -90,36 +89,105 @@ TEST(LinuxNetworkConfiguration, ReadsAdaptersAndParametersOfTheNamespace)
     EXPECT_NEAR(double(wan.leaseExpires - wan.leaseObtained), 3600, 1) << "the lifetime the client gave";
     EXPECT_EQ(wan.dhcpServer, QString()) << "the kernel does not know the server";
 
-    const AdapterInformation &lan = list[2];
+    const AdapterInformation &lan = list[1];
     EXPECT_TRUE(lan.addresses.empty());
     EXPECT_EQ(lan.gateway, QString());
     EXPECT_FALSE(lan.dhcpEnabled);
     EXPECT_EQ(lan.leaseObtained, 0);
 }
 
-// A dhclient lease file of the interface gives the server and the lease's own times.
-TEST(LinuxNetworkConfiguration, TakesTheLeaseFromADhclientFile)
+// The lease shown is the first current one of: the dhclient file, NetworkManager's options, the
+// kernel's lifetime. eth0 holds 192.0.2.10 for good (a static address), so without a current lease
+// it is no DHCP adapter at all, whatever old files say.
+TEST(LinuxNetworkConfiguration, TakesOnlyACurrentLeaseFromAFileOrNetworkManager)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to build a network namespace";
     TestNamespace ns;
     ASSERT_TRUE(ns.ok());
     ASSERT_TRUE(ns.ip({"link", "add", "eth0", "type", "ifb"}));
-    QTemporaryDir dir;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DATA_DIR "/dhcp/dhclient.eth0.leases"), dir.filePath("dhclient.eth0.leases")));
-    LinuxNetworkConfiguration::Files files;
-    files.leaseFolders = {dir.path()};
-    LinuxNetworkConfiguration configuration(files);
-    std::optional<platform::Result<std::vector<AdapterInformation>>> adapters;
-    ASSERT_TRUE(ns.inside([&] { adapters.emplace(configuration.adapters()); }));
-    ASSERT_TRUE(adapters->ok());
-    ASSERT_EQ((*adapters)->size(), 2u);
-    const AdapterInformation &eth = (*adapters)->at(1);
-    EXPECT_TRUE(eth.dhcpEnabled);
-    EXPECT_EQ(eth.dhcpServer, QStringLiteral("192.0.2.67"));
-    EXPECT_EQ(eth.leaseObtained, 1704970800 - 7200);
-    EXPECT_EQ(eth.leaseExpires, 1704970800);
-    EXPECT_FALSE((*adapters)->at(0).dhcpEnabled) << "lo has no lease";
+    ASSERT_TRUE(ns.ip({"addr", "add", "192.0.2.10/24", "dev", "eth0"}));
+
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const auto dhclient = [](const char *address, qint64 expires) {
+        return QStringLiteral("lease {\n  interface \"eth0\";\n  fixed-address %1;\n  option dhcp-lease-time 3600;\n"
+                              "  option dhcp-server-identifier 192.0.2.66;\n  expire epoch %2; # local time\n}\n")
+            .arg(QLatin1StringView(address))
+            .arg(expires)
+            .toLatin1();
+    };
+    const auto manager = [](const char *address, qint64 expires) {
+        return QHash<QString, QString>{{"ip_address", QLatin1StringView(address)},
+                                       {"dhcp_server_identifier", "192.0.2.67"},
+                                       {"dhcp_lease_time", "600"},
+                                       {"expiry", QString::number(expires)}};
+    };
+    const QByteArray oldSample = [] {
+        QFile f(QStringLiteral(TEST_DATA_DIR "/dhcp/dhclient.eth0.leases"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(oldSample.isEmpty());
+
+    const struct {
+        const char *what;
+        QByteArray file;
+        QHash<QString, QString> options;
+        const char *server; // nullptr: no DHCP
+        qint64 expires;
+    } cases[] = {
+        {"a current lease file", dhclient("192.0.2.10", now + 3000), {}, "192.0.2.66", now + 3000},
+        {"the file before the manager", dhclient("192.0.2.10", now + 3000), manager("192.0.2.10", now + 500),
+         "192.0.2.66", now + 3000},
+        {"a lease from 2024 of a static adapter", oldSample, {}, nullptr, 0},
+        {"an expired file, the manager's lease", oldSample, manager("192.0.2.10", now + 500), "192.0.2.67", now + 500},
+        {"a file of another address", dhclient("192.0.2.99", now + 3000), {}, nullptr, 0},
+        {"the manager's lease of another address", {}, manager("192.0.2.99", now + 500), nullptr, 0},
+        {"the manager's expired lease", {}, manager("192.0.2.10", now - 5), nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        if (!c.file.isEmpty())
+            writeFile(dir.filePath("dhclient.eth0.leases"), c.file);
+        fakes::FakeDhcpOptionsSource networkManager;
+        if (!c.options.isEmpty())
+            networkManager.options.insert(QStringLiteral("eth0"), c.options);
+        LinuxNetworkConfiguration::Files files;
+        files.leaseFolders = {dir.path()};
+        LinuxNetworkConfiguration configuration(files, &networkManager);
+        std::optional<platform::Result<std::vector<AdapterInformation>>> adapters;
+        ASSERT_TRUE(ns.inside([&] { adapters.emplace(configuration.adapters()); }));
+        ASSERT_TRUE(adapters->ok()) << c.what;
+        ASSERT_EQ((*adapters)->size(), 1u) << c.what;
+        const AdapterInformation &eth = (*adapters)->front();
+        EXPECT_EQ(eth.dhcpEnabled, c.server != nullptr) << c.what;
+        EXPECT_EQ(eth.dhcpServer, c.server ? QLatin1StringView(c.server) : QLatin1StringView()) << c.what;
+        EXPECT_EQ(eth.leaseExpires, c.expires) << c.what;
+        EXPECT_EQ(eth.leaseObtained, c.server ? c.expires - (QLatin1StringView(c.server) == "192.0.2.66" ? 3600 : 600) : 0)
+            << c.what;
+    }
+}
+
+// The kernel's stamp is 32 bits of hundredths of a second since boot: it wraps after 497 days.
+TEST(LinuxNetworkConfiguration, LeaseOfADynamicAddressSurvivesTheStampsWrap)
+{
+    constexpr std::int64_t Wrap = std::int64_t(1) << 32;
+    constexpr std::int64_t Now = 1'700'000'000'000; // ms
+    const struct {
+        std::int64_t sinceBoot;
+        std::uint32_t updated;
+        std::int64_t secondsAgo;
+    } cases[] = {
+        {10'000, 5'000, 50},                    // a young boot
+        {Wrap - 100, std::uint32_t(Wrap - 5'100), 50},
+        {Wrap + 1'000, std::uint32_t(Wrap - 4'000), 50}, // set before the wrap, read after it
+        {Wrap + 1'000, 500, 5},                 // set after the wrap
+        {3 * Wrap + 7'000, 2'000, 50},          // the third wrap
+    };
+    for (const auto &c : cases) {
+        const auto [obtained, expires] = platform::leaseOfDynamicAddress(c.updated, 3600, c.sinceBoot, Now);
+        EXPECT_EQ(obtained, Now / 1000 - c.secondsAgo) << c.sinceBoot << " " << c.updated;
+        EXPECT_EQ(expires, Now / 1000 + 3600) << c.sinceBoot << " " << c.updated;
+    }
 }
 
 TEST(LinuxNetworkConfiguration, DottedMasksOfPrefixLengths)

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 using platform::ProcProtocolStatistics;
 using testsupport::TestNamespace;
@@ -31,10 +33,20 @@ TEST(ProcProtocolStatistics, ReadsTheCallingThreadsNamespace)
 
     ProcProtocolStatistics statistics;
     std::optional<platform::Result<platform::IpStatistics>> ip;
+    // The table sizes are counted on a thread of their own: a later read has them.
+    const auto readUntil = [&](std::int64_t routes) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            ip.emplace(statistics.ip());
+            if (ip->ok() && (*ip)->numRoutes == routes)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } while (std::chrono::steady_clock::now() < end);
+    };
     std::optional<platform::Result<platform::TcpStatistics>> before, after;
     std::optional<platform::Result<platform::UdpStatistics>> udp;
     ASSERT_TRUE(ns.inside([&] {
-        ip.emplace(statistics.ip());
+        readUntil(3);
         before.emplace(statistics.tcp());
         // A listener and a connection to it on the namespace's loopback.
         const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -51,8 +63,22 @@ TEST(ProcProtocolStatistics, ReadsTheCallingThreadsNamespace)
         sockaddr_in any{};
         any.sin_family = AF_INET;
         ::bind(datagrams, reinterpret_cast<sockaddr *>(&any), sizeof any);
+        // The same over IPv6, which the TCP counters count too.
+        const int listener6 = ::socket(AF_INET6, SOCK_STREAM, 0);
+        const int client6 = ::socket(AF_INET6, SOCK_STREAM, 0);
+        sockaddr_in6 at6{};
+        at6.sin6_family = AF_INET6;
+        at6.sin6_addr = in6addr_loopback;
+        length = sizeof at6;
+        ::bind(listener6, reinterpret_cast<sockaddr *>(&at6), sizeof at6);
+        ::listen(listener6, 1);
+        ::getsockname(listener6, reinterpret_cast<sockaddr *>(&at6), &length);
+        const bool connected6 = ::connect(client6, reinterpret_cast<sockaddr *>(&at6), sizeof at6) == 0;
+        EXPECT_TRUE(connected6) << "the namespace's loopback has ::1";
         after.emplace(statistics.tcp());
         udp.emplace(statistics.udp());
+        ::close(client6);
+        ::close(listener6);
         ::close(client);
         ::close(listener);
         ::close(datagrams);
@@ -68,13 +94,21 @@ TEST(ProcProtocolStatistics, ReadsTheCallingThreadsNamespace)
 
     ASSERT_TRUE(before->ok() && after->ok());
     EXPECT_EQ((*before)->activeOpens, 0) << "a fresh namespace has its own counters";
-    EXPECT_EQ((*after)->activeOpens, 1);
-    EXPECT_EQ((*after)->passiveOpens, 1);
-    EXPECT_EQ((*after)->currEstab, 2);
+    EXPECT_EQ((*after)->activeOpens, 2);
+    EXPECT_EQ((*after)->passiveOpens, 2);
+    EXPECT_EQ((*after)->currEstab, 4);
     EXPECT_EQ((*after)->maxConn, -1);
-    EXPECT_EQ((*after)->numConns, 3) << "listener, client and the accepted connection";
+    EXPECT_EQ((*after)->numConns, 6) << "listener, client and the accepted connection, in each family";
     ASSERT_TRUE(udp->ok());
     EXPECT_EQ((*udp)->numAddrs, 1);
+
+    // A route of another table is no route of the main one; a new one of the main table is
+    // counted by a later read.
+    ASSERT_TRUE(ns.ip({"route", "add", "203.0.113.0/24", "dev", "wan0", "table", "100"}));
+    ASSERT_TRUE(ns.ip({"route", "add", "198.51.100.128/25", "via", "192.0.2.1"}));
+    ASSERT_TRUE(ns.inside([&] { readUntil(4); }));
+    EXPECT_EQ((*ip)->numRoutes, 4);
+    EXPECT_EQ((*ip)->numAddr, 3);
 }
 
 TEST(ProcProtocolStatistics, AMissingFileIsAnErrorNamingIt)

@@ -94,11 +94,15 @@ TEST(SnmpParser, BadTextIsAnErrorNamingWhatIsWrong)
 
 TEST(SnmpParser, SockstatCountsTcpAndUdpSockets)
 {
+    // sockstat, then sockstat6 as the statistics reader joins them.
     const SockstatCounts s = parseSockstat("sockets: used 31\nTCP: inuse 12 orphan 0 tw 30 alloc 13 mem 2\n"
-                                           "UDP: inuse 4 mem 1\nUDPLITE: inuse 8\n");
+                                           "UDP: inuse 4 mem 1\nUDPLITE: inuse 8\n"
+                                           "\nTCP6: inuse 5\nUDP6: inuse 6\nUDPLITE6: inuse 0\n");
     EXPECT_EQ(s.tcpInUse, 12);
     EXPECT_EQ(s.tcpTimeWait, 30);
-    EXPECT_EQ(s.udpInUse, 4); // not UDPLITE's
+    EXPECT_EQ(s.udpInUse, 4); // not UDPLITE's, nor UDP6's
+    EXPECT_EQ(s.tcp6InUse, 5);
+    EXPECT_EQ(platform::tcpFromSnmp({}, s).numConns, 12 + 5 + 30) << "both families, like the TCP counters";
 }
 
 TEST(SnmpParser, HugeSockstatCountsSaturateTheConnectionCount)

@@ -193,6 +193,42 @@ TEST(LinuxNameService, SilentResolverHoldsNoMoreThanThePoolsThreads)
     EXPECT_LE(names.threadsAlive(), 3);
 }
 
+// A connection table's batch of reverse lookups on a resolver that drops them: another window's
+// lookup is answered all the same, and when the batch's context goes, what it had left never runs.
+TEST(LinuxNameService, ABatchNeverStarvesASingleLookupAndEndsWithItsContext)
+{
+    HangingResolver hanging;
+    const auto fine = [](const QByteArray &) {
+        HostLookup found;
+        found.addresses = {Loopback};
+        return found;
+    };
+    LinuxNameService names(10s, {fine, [h = hanging.hang()](const platform::IpAddress &) { return h(); }}, 2);
+    auto load = std::make_unique<QObject>();
+    QList<platform::IpAddress> addresses;
+    for (std::uint32_t i = 0; i < 50; ++i)
+        addresses << platform::IpAddress(0x0a000000 + i);
+    int answers = 0;
+    names.lookupAddresses(addresses, load.get(), [&](const platform::IpAddress &, const HostLookup &) { ++answers; });
+    ASSERT_TRUE(waitUntil([&] { return hanging.running() == 2; }));
+
+    const Outcome ping = await([&](QObject *c, auto done) { names.lookupName("ping.example", c, done); }, 3000);
+    ASSERT_TRUE(ping.result) << "the single lookup waited behind the batch";
+    EXPECT_EQ(ping.result->error, platform::LookupOk);
+
+    load.reset();
+    hanging.letGo();
+    // A later batch runs after everything queued before it: by its answer the first batch's
+    // queue has been worked through.
+    int later = 0;
+    QObject next;
+    names.lookupAddresses({platform::IpAddress(Loopback)}, &next,
+                          [&](const platform::IpAddress &, const HostLookup &) { ++later; });
+    ASSERT_TRUE(waitUntil([&] { return later == 1; }));
+    EXPECT_EQ(hanging.calls(), 2 + 1) << "lookups of a gone batch were run";
+    EXPECT_EQ(answers, 0);
+}
+
 TEST(LinuxNameService, LookupRunsOffTheCallersThread)
 {
     std::atomic<QThread *> worker = nullptr;

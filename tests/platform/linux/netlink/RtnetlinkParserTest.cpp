@@ -509,6 +509,25 @@ TEST(RtnetlinkRoutes, TableGatewayAndMultipathHops)
     std::memcpy(broken.data(), &tooLong, sizeof tooLong);
     std::vector<RouteAttributes> rejected;
     EXPECT_FALSE(appendRouteMessages(routeMessage(RT_TABLE_MAIN, 0).attr(RTA_MULTIPATH, broken).done(), rejected).ok());
+
+    // Counted without rows: the table read as the rows read it, other message types left out.
+    const struct {
+        int table;
+        std::int64_t routes;
+    } counts[] = {{RT_TABLE_MAIN, 2}, {1000, 1}, {RT_TABLE_LOCAL, 0}};
+    for (const auto &c : counts) {
+        std::int64_t n = 0;
+        ASSERT_TRUE(countRouteMessages(bytes + addressMessage(1, 8).done(), c.table, n).ok());
+        EXPECT_EQ(n, c.routes) << c.table;
+    }
+    std::int64_t n = 0;
+    EXPECT_FALSE(countRouteMessages(routeMessage(RT_TABLE_COMPAT, 24).attr(RTA_TABLE, std::uint16_t(1000)).done(),
+                                    RT_TABLE_MAIN, n)
+                     .ok())
+        << "a short table attribute";
+    n = 0;
+    ASSERT_TRUE(countMessages(bytes + addressMessage(1, 8).done() + addressMessage(2, 24).done(), RTM_NEWADDR, n).ok());
+    EXPECT_EQ(n, 2);
 }
 
 } // namespace
