@@ -62,7 +62,7 @@ public:
         deliver(m_reverse.value(address, notFound()), context, std::move(done));
     }
 
-    void lookupAddresses(const QList<std::uint32_t> &addresses, QObject *context, BatchCallback done) override
+    void lookupAddresses(const QList<platform::IpAddress> &addresses, QObject *context, BatchCallback done) override
     {
         batchContexts << QPointer<QObject>(context);
         NameService::lookupAddresses(addresses, context, std::move(done));

@@ -1,4 +1,5 @@
 #include "monitor/info/NetstatList.h"
+#include "platform/IpAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ TEST(NetstatList, StateNamesCoverOneToTwelveOnly)
 
 TEST(NetstatList, AddressesAreDottedFromHostOrder)
 {
-    EXPECT_EQ(info::dottedAddress(0x7F000001), "127.0.0.1");
-    EXPECT_EQ(info::dottedAddress(0), "0.0.0.0");
-    EXPECT_EQ(info::dottedAddress(0xC0A800FF), "192.168.0.255");
+    EXPECT_EQ(platform::IpAddress(std::uint32_t(0x7F000001)).toString(), "127.0.0.1");
+    EXPECT_EQ(platform::IpAddress(std::uint32_t(0)).toString(), "0.0.0.0");
+    EXPECT_EQ(platform::IpAddress(std::uint32_t(0xC0A800FF)).toString(), "192.168.0.255");
 }
 
 TEST(NetstatList, PositionsHaveAtLeastTwoDigits)
