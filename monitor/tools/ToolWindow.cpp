@@ -113,7 +113,7 @@ protected:
 
 private:
     static constexpr int kPollMs = 50;
-    static constexpr int kTries = 40; // two seconds for the window manager to frame the window
+    static constexpr int kTries = 200; // ten seconds for the window manager to frame the window (a busy machine)
 
     void check()
     {

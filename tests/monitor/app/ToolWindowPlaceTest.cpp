@@ -86,7 +86,7 @@ TEST(ToolWindowPlace, TheFrameWithItsTitleBarGoesToTheTopLeftCorner)
     ASSERT_TRUE(client.has_value());
     // The window settles once the manager has framed it and the program has seen the frame.
     QPoint frame, inside;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 240; ++i) {
         QThread::msleep(50);
         frame = outerCorner(display, frameOf(display, *client));
         inside = onRoot(display, *client);

@@ -8,6 +8,8 @@
 #include "tests/support/EventLoop.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -140,7 +142,12 @@ TEST_F(ListenerTest, OutOfFileHandlesItRestsInsteadOfSpinningAndRecovers)
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    waitUntil([] { return false; }, 1000);
+    {
+        // A real wait of the event loop: waitUntil polls, and its own polling would be counted.
+        QEventLoop rest;
+        QTimer::singleShot(1000, &rest, &QEventLoop::quit);
+        rest.exec();
+    }
     const double busy = (cpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0);
     for (int fd : filler)
         ::close(fd);
