@@ -48,6 +48,10 @@ up() {
   for n in "${nodes[@]}"; do
     ip netns add "$(ns "$n")"
     ip -n "$(ns "$n")" link set lo up
+    # Link-local addresses too are usable at once: a router whose link-local address is still
+    # tentative cannot resolve its neighbours, and the first probes would be lost.
+    set_sys "$n" net/ipv6/conf/all/accept_dad 0
+    set_sys "$n" net/ipv6/conf/default/accept_dad 0
   done
   # Link i joins nodes[i] (left, .1) and nodes[i+1] (right, .2).
   for i in 0 1 2 3; do
