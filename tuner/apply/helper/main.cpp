@@ -6,6 +6,7 @@
 // reaches what it writes.
 
 #include "tuner/apply/ApplyProtocol.h"
+#include "platform/linux/StandardDescriptors.h"
 #include "tuner/apply/Links.h"
 #include "tuner/apply/SystemApplier.h"
 
@@ -44,16 +45,6 @@ void say(const std::string &text)
             return;
         done += std::size_t(n);
     }
-}
-
-// Descriptors 0-2 open, so that no file the helper opens lands on one that is written to as output.
-bool standardDescriptorsOpen()
-{
-    for (int fd = 0; fd < 3; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", O_RDWR) != fd)
-            return false;
-    }
-    return true;
 }
 
 // Root's ids everywhere and no supplementary groups; of the capabilities only CAP_NET_ADMIN (MTUs
@@ -124,7 +115,7 @@ int main(int argc, char **argv)
     ::umask(022);
     // A tuner that goes away ends the helper at its next answer.
     ::signal(SIGPIPE, SIG_DFL);
-    if (!standardDescriptorsOpen())
+    if (!platform::standardDescriptorsOpen())
         return 3;
     if (::geteuid() != 0) {
         say("needs-root\n");

@@ -7,6 +7,7 @@
 // privilege.
 
 #include "platform/linux/icmp/echoprobe/ProbeServer.h"
+#include "platform/linux/StandardDescriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -42,16 +43,6 @@ void closeInheritedDescriptors()
         return;
     for (int fd = 3; fd < 65536; ++fd)   // kernels before 5.9
         ::close(fd);
-}
-
-// Descriptors 0-2 open, so the socket cannot land on one that is written to as output.
-bool standardDescriptorsOpen()
-{
-    for (int fd = 0; fd < 3; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", O_RDWR) != fd)
-            return false;
-    }
-    return true;
 }
 
 // Real ids for all (the helper may be installed set-user-id), no capability in any set, and
@@ -141,7 +132,7 @@ int main()
     ::clearenv();
     // A monitor that goes away ends the helper at its next answer.
     ::signal(SIGPIPE, SIG_DFL);
-    if (!standardDescriptorsOpen())
+    if (!platform::standardDescriptorsOpen())
         return 3;
     const std::int64_t startUs = steadyMicroseconds();
     const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
