@@ -2,13 +2,12 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/linux/icmp/ProbeHelperEchoService.h"
+#include "platform/linux/icmp/wire/RawEchoFilter.h"
 
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 
 #include <arpa/inet.h>
-#include <linux/icmp.h>
-#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -100,7 +99,7 @@ Error LinuxEchoService::openFailure(int datagramErrno, int rawErrno, const QStri
 int LinuxEchoService::openRawSocket(int family)
 {
     const int fd = ::socket(family, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                            family == AF_INET6 ? IPPROTO_ICMPV6 : IPPROTO_ICMP);
+                            family == AF_INET6 ? int(IPPROTO_ICMPV6) : int(IPPROTO_ICMP));
     return fd >= 0 ? fd : -errno;
 }
 
@@ -193,11 +192,7 @@ void LinuxEchoService::attachTo(Channel &channel, int fd, int family)
             setInt(fd, SOL_IP, IP_RECVERR, 1);
             setInt(fd, SOL_IP, IP_RECVTTL, 1);
         } else {
-            // A raw socket sees every ICMP message of the host; keep only what can answer an echo.
-            icmp_filter filter{};
-            filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH) | (1U << ICMP_SOURCE_QUENCH)
-                            | (1U << ICMP_TIME_EXCEEDED) | (1U << ICMP_PARAMETERPROB));
-            ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+            wire::setRawEchoFilter(fd, AF_INET);
         }
         // No DF bit, as the echo options ask (flags 0): large echoes are fragmented, not refused.
         setInt(fd, SOL_IP, IP_MTU_DISCOVER, IP_PMTUDISC_DONT);
@@ -205,13 +200,7 @@ void LinuxEchoService::attachTo(Channel &channel, int fd, int family)
         if (!raw) {
             setInt(fd, SOL_IPV6, IPV6_RECVERR, 1);
         } else {
-            // Neighbour discovery and the rest stay out; the kernel checks every checksum.
-            icmp6_filter filter;
-            ICMP6_FILTER_SETBLOCKALL(&filter);
-            for (const int type : {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG, ICMP6_TIME_EXCEEDED,
-                                   ICMP6_PARAM_PROB})
-                ICMP6_FILTER_SETPASS(type, &filter);
-            ::setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+            wire::setRawEchoFilter(fd, AF_INET6);   // the kernel checks every checksum
         }
         // The hop limit of every answer, where IPv4 has its TTL.
         setInt(fd, SOL_IPV6, IPV6_RECVHOPLIMIT, 1);

@@ -68,12 +68,6 @@ Status ProbeHelperEchoService::send(const EchoRequest &request, QObject *context
     if (!context)
         context = this;
     EchoReply reply;
-    if (request.address.isV6())
-        return Error{EchoGeneralFailure,
-                     QStringLiteral("Cannot send ICMPv6 echo requests: the probe helper %1 sends IPv4 ones only. "
-                                    "Allow your group unprivileged ICMP sockets, which serve IPv6 too: sudo sysctl "
-                                    "-w net.ipv4.ping_group_range=\"0 2147483647\".")
-                         .arg(m_program)};
     if (request.data.size() > probe::MaxSize || request.ttl < 1 || request.ttl > probe::MaxTtl) {
         reply.status = EchoBadRequest;
         answerLater(context, std::move(done), reply);
@@ -88,8 +82,10 @@ Status ProbeHelperEchoService::send(const EchoRequest &request, QObject *context
         m_nextToken = m_nextToken >= probe::MaxToken ? 1 : m_nextToken + 1;
     const std::uint32_t token = m_nextToken++;
     const int timeoutMs = std::clamp(request.timeoutMs, 1, probe::MaxTimeoutMs);
-    const std::string line =
-        probe::formatRequest({token, request.address.v4(), request.ttl, int(request.data.size()), timeoutMs});
+    probe::Request wanted{token, request.address.v4(), request.ttl, int(request.data.size()), timeoutMs};
+    wanted.v6 = request.address.isV6();
+    wanted.address6 = {request.address.bytes(), request.address.scopeId()};
+    const std::string line = probe::formatRequest(wanted);
     m_waiting[token] = Waiting{context, std::move(done)};
     if (m_state == State::Ready)
         m_process.write(line.data(), qint64(line.size()));
@@ -159,7 +155,10 @@ void ProbeHelperEchoService::answer(const probe::Answer &parsed)
     m_waiting.erase(it);
     EchoReply reply;
     if (parsed.reply) {
-        reply.address = parsed.reply->from;
+        // A time-out names the unspecified address of its family: no one answered.
+        const IpAddress from = parsed.reply->v6 ? IpAddress::fromV6(parsed.reply->from6.bytes, parsed.reply->from6.scope)
+                                                : IpAddress(parsed.reply->from);
+        reply.address = from.isUnspecified() ? IpAddress() : from;
         reply.status = parsed.reply->status;
         reply.roundTripMs = parsed.reply->roundTripMs;
         reply.dataSize = parsed.reply->size;

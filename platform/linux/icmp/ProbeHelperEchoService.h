@@ -36,7 +36,6 @@ public:
     // missing; everything else the helper says comes later, through the waiting requests.
     Status start();
 
-    // An IPv6 request is refused with a message that names the fix: the helper speaks ICMP only.
     Status send(const EchoRequest &request, QObject *context, Callback done) override;
 
     // Turns what went wrong with the helper into the text the user reads (the echo service adds

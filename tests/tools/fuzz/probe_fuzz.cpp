@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::abort();
             const std::string again = probe::formatRequest(r);
             const probe::ParsedRequest reread = probe::parseRequest(std::string_view(again).substr(0, again.size() - 1));
-            if (!reread.request || reread.request->address != r.address || reread.request->token != r.token
+            const bool sameAddress = r.v6 ? reread.request->v6 && reread.request->address6.bytes == r.address6.bytes
+                                                && reread.request->address6.scope == r.address6.scope
+                                          : !reread.request->v6 && reread.request->address == r.address;
+            if (!reread.request || !sameAddress || reread.request->token != r.token
                 || reread.request->ttl != r.ttl || reread.request->size != r.size
                 || reread.request->timeoutMs != r.timeoutMs)
                 std::abort();

@@ -1,8 +1,8 @@
-// echoprobe: sends ICMP echo requests for a user who may open no ICMP socket. Installed with the
-// cap_net_raw file capability (or set-user-id root where the file system holds no capabilities),
-// it closes what it inherited, makes itself non-dumpable, opens one raw socket, gives up every
-// privilege and only then reads requests (ProbeProtocol.h) from its standard input, answering on
-// its standard output. It takes no arguments and no environment, and links the C and C++
+// echoprobe: sends ICMP and ICMPv6 echo requests for a user who may open no ICMP socket.
+// Installed with the cap_net_raw file capability (or set-user-id root where the file system holds
+// no capabilities), it closes what it inherited, makes itself non-dumpable, opens its raw sockets
+// (ICMP, and ICMPv6 where the system has IPv6), gives up every privilege and only then reads
+// requests (ProbeProtocol.h) from its standard input, answering on its standard output. It takes no arguments and no environment, and links the C and C++
 // runtimes alone (the C++ one statically), so no other library's code runs while it holds a
 // privilege.
 
@@ -137,6 +137,10 @@ int main()
     const std::int64_t startUs = steadyMicroseconds();
     const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
     const int socketErrno = errno;
+    // A system without IPv6 refuses the second socket; ip-6 requests then get that refusal.
+    int fd6 = ::socket(AF_INET6, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+    if (fd6 < 0)
+        fd6 = -errno;
     if (!dropPrivileges()) {
         say("0 privileges-kept\n");
         return 2;
@@ -162,7 +166,7 @@ int main()
         ::nanosleep(&pause, nullptr);
     }
 
-    ProbeServer server(fd, 0, 1, randomIdentifier(), probes, bytes);
+    ProbeServer server(fd, fd6, 0, 1, randomIdentifier(), probes, bytes);
     say("0 ready\n");
     return server.run();
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/icmp/wire/ProbeProtocol.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <array>
@@ -65,6 +66,57 @@ std::string dotted(std::uint32_t address)
            + std::to_string((address >> 8) & 0xff) + '.' + std::to_string(address & 0xff);
 }
 
+// inet_pton's IPv6 text, then optionally "%" and an interface index.
+std::optional<wire::Address6> ipv6(std::string_view text)
+{
+    wire::Address6 address;
+    const std::size_t percent = text.find('%');
+    if (percent != std::string_view::npos) {
+        const auto scope = number(text.substr(percent + 1), 1, MaxToken);
+        if (!scope)
+            return std::nullopt;
+        address.scope = *scope;
+        text = text.substr(0, percent);
+    }
+    if (text.size() >= INET6_ADDRSTRLEN)
+        return std::nullopt;
+    char copy[INET6_ADDRSTRLEN] = {};
+    text.copy(copy, text.size());
+    if (::inet_pton(AF_INET6, copy, address.bytes.data()) != 1)
+        return std::nullopt;
+    return address;
+}
+
+std::string ipv6Text(const wire::Address6 &address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET6, address.bytes.data(), text, sizeof text);
+    return address.scope ? std::string(text) + '%' + std::to_string(address.scope) : std::string(text);
+}
+
+// "ip-4 A.B.C.D" or "ip-6 IPV6", as two fields.
+std::string addressFields(bool v6, std::uint32_t address, const wire::Address6 &address6)
+{
+    return v6 ? "ip-6 " + ipv6Text(address6) : "ip-4 " + dotted(address);
+}
+
+// Reads the family and address fields into either address; false when they are no address.
+bool readAddress(std::string_view family, std::string_view text, bool &v6, std::uint32_t &address,
+                 wire::Address6 &address6)
+{
+    v6 = family == "ip-6";
+    if (v6) {
+        const auto read = ipv6(text);
+        if (read)
+            address6 = *read;
+        return read.has_value();
+    }
+    const auto read = family == "ip-4" ? ipv4(text) : std::nullopt;
+    if (read)
+        address = *read;
+    return read.has_value();
+}
+
 } // namespace
 
 ParsedRequest parseRequest(std::string_view line)
@@ -91,30 +143,36 @@ ParsedRequest parseRequest(std::string_view line)
         parsed.refusal = UnknownCommand;
         return parsed;
     }
-    if (!split || count != f.size() || f[2] != "ip-4" || f[4] != "ttl" || f[6] != "size" || f[8] != "timeout")
+    if (!split || count != f.size() || f[4] != "ttl" || f[6] != "size" || f[8] != "timeout")
         return parsed;
-    const auto address = ipv4(f[3]);
+    Request request;
+    const bool address = readAddress(f[2], f[3], request.v6, request.address, request.address6);
     const auto ttl = number(f[5], 1, MaxTtl);
     const auto size = number(f[7], 0, MaxSize);
     const auto timeout = number(f[9], 1, MaxTimeoutMs);
     if (!address || !ttl || !size || !timeout)
         return parsed;
-    parsed.request = Request{parsed.token, *address, int(*ttl), int(*size), int(*timeout)};
+    request.token = parsed.token;
+    request.ttl = int(*ttl);
+    request.size = int(*size);
+    request.timeoutMs = int(*timeout);
+    parsed.request = request;
     parsed.refusal = {};
     return parsed;
 }
 
 std::string formatRequest(const Request &r)
 {
-    return std::to_string(r.token) + " send-probe ip-4 " + dotted(r.address) + " ttl " + std::to_string(r.ttl)
-           + " size " + std::to_string(r.size) + " timeout " + std::to_string(r.timeoutMs) + '\n';
+    return std::to_string(r.token) + " send-probe " + addressFields(r.v6, r.address, r.address6) + " ttl "
+           + std::to_string(r.ttl) + " size " + std::to_string(r.size) + " timeout " + std::to_string(r.timeoutMs)
+           + '\n';
 }
 
 std::string formatReply(const Reply &r)
 {
-    return std::to_string(r.token) + " reply ip-4 " + dotted(r.from) + " status " + std::to_string(r.status)
-           + " round-trip-ms " + std::to_string(r.roundTripMs) + " size " + std::to_string(r.size) + " ttl "
-           + std::to_string(r.ttl) + '\n';
+    return std::to_string(r.token) + " reply " + addressFields(r.v6, r.from, r.from6) + " status "
+           + std::to_string(r.status) + " round-trip-ms " + std::to_string(r.roundTripMs) + " size "
+           + std::to_string(r.size) + " ttl " + std::to_string(r.ttl) + '\n';
 }
 
 std::string formatRefusal(std::uint32_t token, std::string_view refusal)
@@ -135,17 +193,22 @@ std::optional<Answer> parseAnswer(std::string_view line)
     answer.token = *token;
     answer.word = std::string(f[1]);
     if (answer.word == "reply") {
-        if (count != 12 || f[2] != "ip-4" || f[4] != "status" || f[6] != "round-trip-ms" || f[8] != "size"
-            || f[10] != "ttl")
+        if (count != 12 || f[4] != "status" || f[6] != "round-trip-ms" || f[8] != "size" || f[10] != "ttl")
             return std::nullopt;
-        const auto from = ipv4(f[3]);
+        Reply reply;
+        const bool from = readAddress(f[2], f[3], reply.v6, reply.from, reply.from6);
         const auto status = number(f[5], 0, 99999);
         const auto rtt = number(f[7], 0, 999'999'999);
         const auto size = number(f[9], 0, MaxSize);
         const auto ttl = number(f[11], 0, 255);
         if (!from || !status || !rtt || !size || !ttl)
             return std::nullopt;
-        answer.reply = Reply{*token, *from, int(*status), int(*rtt), int(*size), int(*ttl)};
+        reply.token = *token;
+        reply.status = int(*status);
+        reply.roundTripMs = int(*rtt);
+        reply.size = int(*size);
+        reply.ttl = int(*ttl);
+        answer.reply = reply;
         return answer;
     }
     if (count > 3)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/linux/icmp/wire/IcmpWire.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,17 +12,22 @@
 // functions and a line splitter, no I/O, so that every malformed input can be fed in tests.
 //
 //   request:  TOKEN send-probe ip-4 A.B.C.D ttl N size N timeout MS
-//   answers:  0 ready                       the helper holds its raw socket and nothing else
+//             TOKEN send-probe ip-6 IPV6 ttl N size N timeout MS
+//   answers:  0 ready                       the helper holds its raw sockets and nothing else
 //             0 raw-socket-refused ERRNO    it could not open one (it then ends)
 //             0 too-many-copies             this user runs MaxCopiesPerUser helpers already
 //                                           (it then ends)
 //             TOKEN reply ip-4 A.B.C.D status N round-trip-ms N size N ttl N
+//             TOKEN reply ip-6 IPV6 status N round-trip-ms N size N ttl N
 //             TOKEN invalid-argument        a malformed or out-of-range request (TOKEN 0 when
 //                                           the line had no readable token)
 //             TOKEN unknown-command
 //             TOKEN probes-exhausted        too many probes waiting
 //             TOKEN rate-limited            probes asked for faster than the helper sends them
-// Fields are separated by one space; numbers are plain decimal digits. The echo data of a probe
+// Fields are separated by one space; numbers are plain decimal digits. IPV6 is an IPv6 address
+// in a text form inet_pton reads, optionally followed by "%" and the interface index (never a
+// name) a link-local address needs; a reply's family is its request's, and a time-out names the
+// unspecified address (0.0.0.0 or ::). For ip-6, ttl is the hop limit. The echo data of a probe
 // is `size` spaces: no bytes of the caller's choice cross into the privileged process.
 namespace platform::probe {
 
@@ -44,10 +51,12 @@ constexpr int MaxCopiesPerUser = 4;             // two windows of two monitors
 
 struct Request {
     std::uint32_t token = 0;        // 1..MaxToken
-    std::uint32_t address = 0;      // IPv4, host byte order
+    std::uint32_t address = 0;      // IPv4, host byte order (ip-4)
     int ttl = 0;                    // 1..255
     int size = 0;                   // 0..MaxSize
     int timeoutMs = 0;              // 1..MaxTimeoutMs
+    bool v6 = false;                // ip-6: the destination is address6
+    wire::Address6 address6;        // scope: interface index, 0 for none
 };
 
 // The outcome of reading one request line: a request, or a refusal to send back.
@@ -66,7 +75,9 @@ struct Reply {
     int status = 0;                 // echo status number
     int roundTripMs = 0;
     int size = 0;                   // echo data bytes in the reply
-    int ttl = 0;                    // time-to-live of the answering packet
+    int ttl = 0;                    // time-to-live (hop limit) of the answering packet
+    bool v6 = false;                // an answer to an ip-6 request: who answered is from6
+    wire::Address6 from6;
 };
 
 std::string formatReply(const Reply &reply);

@@ -194,25 +194,9 @@ TEST_P(EchoOnLoopback, NoCallbackOnceTheContextIsGone)
     EXPECT_FALSE(called);
 }
 
-// True (and checked) when the service is the probe helper, which refuses IPv6 with a message
-// that names the fix instead of sending.
-bool helperRefusesIpv6(platform::EchoService &s, Kind kind)
-{
-    if (kind != Kind::Helper)
-        return false;
-    QObject context;
-    const platform::Status sent = s.send(request("::1"), &context, [](const EchoReply &) {});
-    EXPECT_FALSE(sent.ok());
-    if (!sent.ok())
-        EXPECT_TRUE(sent.error().message.contains("ping_group_range")) << sent.error().message.toStdString();
-    return true;
-}
-
 TEST_P(EchoOnLoopback, Ipv6EchoesGoOutAsIcmpv6BesideIpv4Ones)
 {
     auto s = service();
-    if (helperRefusesIpv6(*s, GetParam()))
-        return;
     // Both families in flight at once on one service: each answer finds its own request.
     const auto replies = sendAll(*s, {request("::1", 255, 32), request("127.0.0.1", 255, 32),
                                       request("::1", 64, 60000), request("2001:db8::1")});
@@ -233,8 +217,6 @@ TEST_P(EchoOnLoopback, Ipv6SwitchedOffIsUnreachableAtOnce)
     ASSERT_TRUE(netns::run("ip netns exec " + m_ns->name() + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1 "
                            "net.ipv6.conf.lo.disable_ipv6=1"));
     auto s = service();
-    if (helperRefusesIpv6(*s, GetParam()))
-        return;
     const auto replies = sendAll(*s, {request("::1", 64, 32, 2000), request("127.0.0.1")});
     EXPECT_EQ(replies[0].status, platform::EchoDestNetUnreachable);
     EXPECT_LT(replies[0].roundTripMs, 100) << "answered without waiting for the time-out";
@@ -500,4 +482,5 @@ TEST_P(EchoThroughRouters, Ipv6RisingHopLimitAndDestinationsBeyondTheLastRouter)
     EXPECT_EQ(replies[7].dataSize, 60000) << "large data crosses the routers in fragments";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EchoThroughRouters, testing::Values(Kind::Datagram, Kind::Raw), kindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, EchoThroughRouters, testing::Values(Kind::Datagram, Kind::Raw, Kind::Helper),
+                         kindName);

@@ -10,6 +10,11 @@
 #include <QProcess>
 #include <QThread>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <map>
 #include <string>
 
@@ -73,6 +78,41 @@ private:
     QProcess m_process;
 };
 
+// Counts the ICMP echo requests that go out in a namespace, as a raw socket there sees them.
+class EchoRequestCounter {
+public:
+    explicit EchoRequestCounter(const std::string &ns)
+    {
+        netns::Enter in(ns);
+        if (in.ok())
+            m_fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    }
+    ~EchoRequestCounter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+    int count() const { return m_count; }
+    // True once `wanted` requests have gone out; false after five seconds without that many.
+    bool waitFor(int wanted)
+    {
+        char packet[256];
+        pollfd p{m_fd, POLLIN, 0};
+        while (m_count < wanted && ::poll(&p, 1, 5000) == 1) {
+            const ssize_t n = ::recv(m_fd, packet, sizeof packet, 0);
+            const int ihl = n > 20 ? (packet[0] & 0x0f) * 4 : 0;
+            if (ihl > 0 && n > ihl && packet[ihl] == 8)
+                ++m_count;
+        }
+        return m_count >= wanted;
+    }
+
+private:
+    int m_fd = -1;
+    int m_count = 0;
+};
+
 class ProbeHelper : public testing::Test {
 protected:
     void SetUp() override
@@ -106,6 +146,26 @@ TEST_F(ProbeHelper, ServesWithNoCapabilityLeftAndNoWayToGainOne)
     const QByteArray reply = m_helper->line();
     EXPECT_TRUE(reply.startsWith("1 reply ip-4 127.0.0.1 status 0 round-trip-ms ")) << reply.constData();
     EXPECT_TRUE(reply.endsWith(" size 56 ttl 64")) << reply.constData();
+}
+
+TEST_F(ProbeHelper, SendsIcmpv6ProbesBesideIcmpOnes)
+{
+    // An IPv6 reply, an IPv4 one, an IPv6 address without a route (answered at once), and a
+    // link-local address with its interface (the loopback's index is 1).
+    ASSERT_TRUE(netns::run("ip -n " + m_ns->name() + " -6 addr add fe80::1/64 dev lo nodad"));
+    m_helper->send("1 send-probe ip-6 ::1 ttl 64 size 56 timeout 2000\n"
+                   "2 send-probe ip-4 127.0.0.1 ttl 64 size 8 timeout 2000\n"
+                   "3 send-probe ip-6 2001:db8::1 ttl 64 size 0 timeout 2000\n"
+                   "4 send-probe ip-6 fe80::1%1 ttl 64 size 0 timeout 2000\n");
+    std::map<QByteArray, QByteArray> byToken;
+    for (const QByteArray &line : m_helper->lines(4))
+        byToken[line.left(line.indexOf(' '))] = line;
+    ASSERT_EQ(byToken.size(), 4u);
+    EXPECT_TRUE(byToken["1"].startsWith("1 reply ip-6 ::1 status 0 round-trip-ms ")) << byToken["1"].constData();
+    EXPECT_TRUE(byToken["1"].endsWith(" size 56 ttl 64")) << "the reply's hop limit: " << byToken["1"].constData();
+    EXPECT_TRUE(byToken["2"].startsWith("2 reply ip-4 127.0.0.1 status 0 ")) << byToken["2"].constData();
+    EXPECT_EQ(byToken["3"], "3 reply ip-6 :: status 11002 round-trip-ms 0 size 0 ttl 0");
+    EXPECT_TRUE(byToken["4"].startsWith("4 reply ip-6 fe80::1%1 status 0 ")) << byToken["4"].constData();
 }
 
 TEST_F(ProbeHelper, RefusesWhatIsMalformedAndGoesOnServing)
@@ -158,14 +218,24 @@ TEST_F(ProbeHelper, SendsABurstThenRefusesWhatItsBudgetsDoNotCover)
 TEST_F(ProbeHelper, WaitingProbesAreLimited)
 {
     silence();
-    // Paced below the rate, so that only the waiting limit can refuse.
-    for (int token = 1; token <= probe::MaxWaitingProbes + 1; token += 10) {
+    // Paced below the rate, so that only the waiting limit can refuse: each batch is written once
+    // the last one is on the wire, and its share of the budget has come back. A helper that
+    // stalls (a loaded machine) then never finds more than one batch waiting in its pipe.
+    EchoRequestCounter wire(m_ns->name());
+    ASSERT_TRUE(wire.ok());
+    constexpr int Batch = 10;
+    int sent = 0;
+    for (int token = 1; token <= probe::MaxWaitingProbes + 1; token += Batch) {
         QByteArray requests;
-        for (int t = token; t < token + 10 && t <= probe::MaxWaitingProbes + 1; ++t)
+        for (int t = token; t < token + Batch && t <= probe::MaxWaitingProbes; ++t, ++sent)
             requests += QByteArray::number(t) + " send-probe ip-4 127.0.0.1 ttl 64 size 0 timeout 60000\n";
+        if (token + Batch > probe::MaxWaitingProbes + 1)
+            requests += QByteArray::number(probe::MaxWaitingProbes + 1)
+                        + " send-probe ip-4 127.0.0.1 ttl 64 size 0 timeout 60000\n";
         m_helper->send(requests);
         m_helper->process().waitForBytesWritten();
-        QThread::msleep(25);
+        ASSERT_TRUE(wire.waitFor(sent)) << "the helper sent " << wire.count() << " of " << sent << " probes";
+        QThread::msleep(1000 * Batch / probe::ProbesPerSecond + 5);
     }
     EXPECT_EQ(m_helper->line(), QByteArray::number(probe::MaxWaitingProbes + 1) + " probes-exhausted");
 }

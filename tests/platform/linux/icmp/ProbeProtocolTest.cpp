@@ -21,6 +21,40 @@ TEST(ProbeProtocol, RequestRoundTripsThroughItsLine)
     EXPECT_EQ(parsed.request->timeoutMs, 60000);
 }
 
+TEST(ProbeProtocol, Ipv6RequestsAndRepliesRoundTripWithTheirScope)
+{
+    struct Case {
+        const char *text;            // as written on the line
+        std::uint32_t scope;
+    };
+    const Case cases[] = {{"2001:db8::1", 0}, {"::1", 0}, {"fe80::1%2", 2}, {"::", 0},
+                          {"2001:db8:0:3:4:5:6:7", 0}, {"fe80::aa:bb%999999999", 999999999}};
+    for (const Case &c : cases) {
+        const std::string line = "5 send-probe ip-6 "s + c.text + " ttl 1 size 0 timeout 1";
+        const probe::ParsedRequest parsed = probe::parseRequest(line);
+        ASSERT_TRUE(parsed.request.has_value()) << line;
+        EXPECT_TRUE(parsed.request->v6) << line;
+        EXPECT_EQ(parsed.request->address6.scope, c.scope) << line;
+        EXPECT_EQ(probe::formatRequest(*parsed.request), line + "\n") << "written as read";
+
+        probe::Reply reply{5, 0, 11013, 3, 0, 62};
+        reply.v6 = true;
+        reply.from6 = parsed.request->address6;
+        const std::string answer = probe::formatReply(reply);
+        EXPECT_EQ(answer, "5 reply ip-6 "s + c.text + " status 11013 round-trip-ms 3 size 0 ttl 62\n");
+        const auto read = probe::parseAnswer(answer.substr(0, answer.size() - 1));
+        ASSERT_TRUE(read && read->reply) << answer;
+        EXPECT_TRUE(read->reply->v6);
+        EXPECT_EQ(read->reply->from6.bytes, reply.from6.bytes);
+        EXPECT_EQ(read->reply->from6.scope, c.scope);
+        EXPECT_EQ(read->reply->ttl, 62);
+    }
+    // The other forms inet_pton reads come back in the short one.
+    const auto longForm = probe::parseRequest("5 send-probe ip-6 2001:0DB8:0000::0001 ttl 1 size 0 timeout 1");
+    ASSERT_TRUE(longForm.request.has_value());
+    EXPECT_EQ(probe::formatRequest(*longForm.request), "5 send-probe ip-6 2001:db8::1 ttl 1 size 0 timeout 1\n");
+}
+
 TEST(ProbeProtocol, MalformedAndOutOfRangeRequestsAreRefusedWithTheirToken)
 {
     struct Case {
@@ -45,6 +79,18 @@ TEST(ProbeProtocol, MalformedAndOutOfRangeRequestsAreRefusedWithTheirToken)
         {"7" + ok + "\r", 0, "invalid-argument"},
         {"7 send-probe ip-4 10.0.0.1\0 ttl 1 size 0 timeout 1"s, 0, "invalid-argument"},
         {"7 send-probe ip-6 10.0.0.1 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
+        {"7 send-probe ip-4 ::1 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
+        {"7 send-probe ip-5 10.0.0.1 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
+        {"7 send-probe ip-6 [::1] ttl 1 size 0 timeout 1", 7, "invalid-argument"},
+        {"7 send-probe ip-6 2001:db8:::1 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
+        {"7 send-probe ip-6 1:2:3:4:5:6:7:8:9 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
+        {"7 send-probe ip-6 ::1% ttl 1 size 0 timeout 1", 7, "invalid-argument"},
+        {"7 send-probe ip-6 fe80::1%0 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
+        {"7 send-probe ip-6 fe80::1%lo ttl 1 size 0 timeout 1", 7, "invalid-argument"},   // names stay out
+        {"7 send-probe ip-6 fe80::1%1%1 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
+        {"7 send-probe ip-6 fe80::1%1000000000 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
+        {"7 send-probe ip-6 %1 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
+        {"7 send-probe ip-6 " + std::string(60, '0') + "::1 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
         {"7 send-probe ip-4 10.0.0.256 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
         {"7 send-probe ip-4 10.0.1 ttl 1 size 0 timeout 1", 7, "invalid-argument"},
         {"7 send-probe ip-4 example.org ttl 1 size 0 timeout 1", 7, "invalid-argument"},
@@ -88,6 +134,8 @@ TEST(ProbeProtocol, AnswersAreReadBackAndNonsenseIsIgnored)
     EXPECT_EQ(refused->number, 1);
     for (const char *nonsense : {"", "ready", "x ready", "9 reply ip-4 1.2.3.4 status 0", "9 reply",
                                  "9 reply ip-4 1.2.3.4 status 0 round-trip-ms 1 size 70000 ttl 1",
+                                 "9 reply ip-6 1.2.3.4 status 0 round-trip-ms 1 size 0 ttl 1",
+                                 "9 reply ip-4 ::1 status 0 round-trip-ms 1 size 0 ttl 1",
                                  "0 raw-socket-refused one", "0 ready now please"})
         EXPECT_FALSE(probe::parseAnswer(nonsense)) << nonsense;
 }
