@@ -145,13 +145,15 @@ TEST_P(ProbeHelperLaunch, ServesANormalUserWithNothingLeftToTakeOrInherit)
         EXPECT_EQ(status.at(set), "0000000000000000") << set;
     EXPECT_EQ(status.at("NoNewPrivs"), "1");
 
-    // Its descriptors: 0-2 and the raw socket, nothing inherited.
+    // Its descriptors: 0-2 and the two raw sockets (ICMP, ICMPv6), nothing inherited.
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
     QStringList open = fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    EXPECT_EQ(open, (QStringList{"0", "1", "2", "3"}));
-    char target[64] = {};
-    ASSERT_GT(::readlink(QFile::encodeName(fds.filePath("3")).constData(), target, sizeof target - 1), 0);
-    EXPECT_STREQ(std::string(target).substr(0, 7).c_str(), "socket:");
+    EXPECT_EQ(open, (QStringList{"0", "1", "2", "3", "4"}));
+    for (const char *fd : {"3", "4"}) {
+        char target[64] = {};
+        ASSERT_GT(::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1), 0);
+        EXPECT_STREQ(std::string(target).substr(0, 7).c_str(), "socket:") << fd;
+    }
 
     // Non-dumpable: its /proc entries belong to root, and the same user reaches none of it.
     struct stat fdFolder {};
@@ -159,10 +161,13 @@ TEST_P(ProbeHelperLaunch, ServesANormalUserWithNothingLeftToTakeOrInherit)
     EXPECT_EQ(fdFolder.st_uid, 0u);
     EXPECT_EQ(reachedByTheSameUser(pid, 3), 0);
 
-    // And it still does its work.
+    // And it still does its work, in both families.
     run.write("1 send-probe ip-4 127.0.0.1 ttl 64 size 56 timeout 2000\n");
     const QByteArray reply = readLine(run);
     EXPECT_TRUE(reply.startsWith("1 reply ip-4 127.0.0.1 status 0 ")) << reply.constData();
+    run.write("2 send-probe ip-6 ::1 ttl 64 size 56 timeout 2000\n");
+    const QByteArray reply6 = readLine(run);
+    EXPECT_TRUE(reply6.startsWith("2 reply ip-6 ::1 status 0 ")) << reply6.constData();
     run.closeWriteChannel();
     EXPECT_TRUE(run.waitForFinished(5000));
 }
