@@ -38,6 +38,42 @@ in_ns() { local n=$1; shift; ip netns exec "$(ns "$n")" "$@"; }
 # Writes a per-namespace setting through /proc/sys, which shows the writer's namespace.
 set_sys() { in_ns "$1" sh -c "echo '$3' > /proc/sys/$2"; }
 
+# True when the kernel has finished the node's IPv6 set-up, which it does after the commands that
+# ask for it return (on a busy machine, a while after): every veth is up with its link-local
+# address, no address is tentative, and every address has its local route (given once the
+# kernel's address work has run, which also joins the address's solicited-node group, so that
+# neighbour solicitations for it are heard). A router without a link-local address sends no
+# neighbour solicitation, and one whose address work has not run hears none: the first probes
+# through it would be lost.
+ipv6_ready() {
+  local n links addresses locals dev address
+  n=$(ns "$1")
+  links=$(ip -n "$n" -o link show type veth)
+  addresses=$(ip -n "$n" -6 -o addr show)
+  locals=$(ip -n "$n" -6 route show table local type local | awk '{print $2}')
+  [[ $addresses != *tentative* ]] || return 1
+  for dev in $(awk -F': ' '{print $2}' <<<"$links" | cut -d@ -f1); do
+    [[ $(grep "^[0-9]*: $dev@" <<<"$links") == *"state UP"* ]] || return 1
+    [ -n "$(awk -v d="$dev" '$2 == d && $4 ~ /^fe80:/' <<<"$addresses")" ] || return 1
+  done
+  for address in $(awk '{sub("/.*", "", $4); print $4}' <<<"$addresses"); do
+    grep -qxF "$address" <<<"$locals" || return 1
+  done
+}
+
+# Waits up to five seconds for every node's IPv6 set-up.
+wait_ipv6_ready() {
+  local n tries
+  for n in "${nodes[@]}"; do
+    for ((tries = 0; tries < 100; tries++)); do
+      ipv6_ready "$n" && continue 2
+      sleep 0.05
+    done
+    echo "$0: the kernel had not finished the IPv6 set-up of $(ns "$n") after 5 s" >&2
+    return 1
+  done
+}
+
 down() {
   for n in "${nodes[@]}"; do
     ip netns del "$(ns "$n")" 2>/dev/null || true
@@ -112,6 +148,7 @@ table inet silent {
 }
 EOF
   fi
+  wait_ipv6_ready
 }
 
 case $action in
