@@ -353,16 +353,29 @@ TEST_F(InstallLayout, MonitorStartedFromItsDesktopEntryStartsTheTunerBesideIt)
         QThread::msleep(300);   // let it finish its first paint
         clickAt(display, main.front(), linkCentre);
 #ifdef HAVE_TUNER
-        const std::vector<Window> tuner =
-            waitForWindows(display, [](const QString &t) { return t == QStringLiteral("Swiftane"); }, 200);
-        tunerStarted = !tuner.empty();
-        if (tunerStarted) {
-            const std::optional<long> pid = windowPid(display, tuner.front());
-            how = pid ? QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(*pid)) : QString();
-            if (pid)
-                ::kill(pid_t(*pid), SIGTERM);
-        }
+        // Tests running beside this one show tuners on the same display: only a tuner window of a
+        // process that runs the installed program counts, and only that one is ended.
         const QString expected = QFileInfo(tree.path(QStringLiteral("lib/tellurate/qelvor"))).canonicalFilePath();
+        QStringList seen;
+        std::optional<long> tunerPid;
+        tunerStarted = testing_support::waitUntil(
+            [&] {
+                if (tunerPid)
+                    return true;
+                seen.clear();
+                for (const Window w : windowsNamed(display, [](const QString &t) { return t == QStringLiteral("Swiftane"); })) {
+                    const std::optional<long> pid = windowPid(display, w);
+                    const QString program = pid ? QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(*pid)) : QString();
+                    seen << program;
+                    if (program == expected)
+                        tunerPid = pid;
+                }
+                return tunerPid.has_value();
+            },
+            10000);
+        if (tunerPid)
+            ::kill(pid_t(*tunerPid), SIGTERM);
+        how = tunerStarted ? expected : seen.join(QStringLiteral(", "));
 #else
         tunerStarted = testing_support::waitUntil([&] { return QFileInfo::exists(started); }, 10000);
         QFile note(started);
