@@ -213,6 +213,60 @@ int statusForErrno(int error)
     }
 }
 
+namespace {
+
+// An error-queue entry of either family (IP_RECVERR, IPV6_RECVERR): the status and the
+// offender's address from the extended error, the identifier and sequence from the quoted request
+// header. The request's destination is the caller's to fill in.
+std::optional<Answer> parseErrorQueueEntry(std::string_view payload, std::string_view control, bool v6)
+{
+    const int level = v6 ? SOL_IPV6 : SOL_IP;
+    const int type = v6 ? IPV6_RECVERR : IP_RECVERR;
+    const int icmpOrigin = v6 ? SO_EE_ORIGIN_ICMP6 : SO_EE_ORIGIN_ICMP;
+    std::optional<Answer> answer;
+    forEachControl(control, [&](const cmsghdr &c, std::string_view data) {
+        if (c.cmsg_level != level || c.cmsg_type != type || data.size() < size_t(sizeof(sock_extended_err)))
+            return;
+        sock_extended_err ee;
+        std::memcpy(&ee, data.data(), sizeof ee);
+        std::optional<int> status;
+        if (ee.ee_origin == icmpOrigin)
+            status = v6 ? statusForIcmp6(ee.ee_type, ee.ee_code) : statusForIcmp(ee.ee_type, ee.ee_code);
+        else if (ee.ee_origin == SO_EE_ORIGIN_LOCAL)
+            status = statusForErrno(int(ee.ee_errno));
+        if (!status)
+            return;
+        Answer a;
+        a.status = *status;
+        // The offender's sockaddr follows the extended error (SO_EE_OFFENDER).
+        const std::string_view offender = data.substr(sizeof ee);
+        if (v6 && offender.size() >= size_t(sizeof(sockaddr_in6))) {
+            sockaddr_in6 from;
+            std::memcpy(&from, offender.data(), sizeof from);
+            if (from.sin6_family == AF_INET6) {
+                std::memcpy(a.from6.bytes.data(), &from.sin6_addr, a.from6.bytes.size());
+                a.from6.scope = from.sin6_scope_id;
+            }
+        } else if (!v6 && offender.size() >= size_t(sizeof(sockaddr_in))) {
+            sockaddr_in from;
+            std::memcpy(&from, offender.data(), sizeof from);
+            if (from.sin_family == AF_INET)
+                a.from = ntohl(from.sin_addr.s_addr);
+        }
+        answer = a;
+    });
+    // Without the quoted request header the error cannot be matched to a request.
+    if (!answer || payload.size() < size_t(HeaderSize) || byteAt(payload, 0) != (v6 ? Type6EchoRequest : TypeEchoRequest))
+        return std::nullopt;
+    answer->identifier = word(payload, 4);
+    answer->sequence = word(payload, 6);
+    answer->ttl = ttlFromControl(control);
+    answer->receivedNs = receiveTimeFromControl(control);
+    return answer;
+}
+
+} // namespace
+
 std::optional<Answer> parseDatagramReply(std::string_view payload, std::string_view control,
                                          std::uint32_t from)
 {
@@ -233,39 +287,9 @@ std::optional<Answer> parseDatagramReply(std::string_view payload, std::string_v
 std::optional<Answer> parseErrorQueueMessage(std::string_view payload, std::string_view control,
                                              std::uint32_t destination)
 {
-    std::optional<Answer> answer;
-    forEachControl(control, [&](const cmsghdr &c, std::string_view data) {
-        if (c.cmsg_level != SOL_IP || c.cmsg_type != IP_RECVERR
-            || data.size() < size_t(sizeof(sock_extended_err)))
-            return;
-        sock_extended_err ee;
-        std::memcpy(&ee, data.data(), sizeof ee);
-        std::optional<int> status;
-        if (ee.ee_origin == SO_EE_ORIGIN_ICMP)
-            status = statusForIcmp(ee.ee_type, ee.ee_code);
-        else if (ee.ee_origin == SO_EE_ORIGIN_LOCAL)
-            status = statusForErrno(int(ee.ee_errno));
-        if (!status)
-            return;
-        Answer a;
-        a.status = *status;
-        // The offender's sockaddr follows the extended error (SO_EE_OFFENDER).
-        if (data.size() >= size_t(sizeof ee + sizeof(sockaddr_in))) {
-            sockaddr_in offender;
-            std::memcpy(&offender, data.data() + sizeof ee, sizeof offender);
-            if (offender.sin_family == AF_INET)
-                a.from = ntohl(offender.sin_addr.s_addr);
-        }
-        answer = a;
-    });
-    // Without the quoted request header the error cannot be matched to a request.
-    if (!answer || payload.size() < size_t(HeaderSize) || byteAt(payload, 0) != TypeEchoRequest)
-        return std::nullopt;
-    answer->identifier = word(payload, 4);
-    answer->sequence = word(payload, 6);
-    answer->ttl = ttlFromControl(control);
-    answer->requestedAddress = destination;
-    answer->receivedNs = receiveTimeFromControl(control);
+    std::optional<Answer> answer = parseErrorQueueEntry(payload, control, false);
+    if (answer)
+        answer->requestedAddress = destination;
     return answer;
 }
 
@@ -336,40 +360,9 @@ std::optional<Answer> parseDatagramReply6(std::string_view payload, std::string_
 std::optional<Answer> parseErrorQueueMessage6(std::string_view payload, std::string_view control,
                                               const Address6 &destination)
 {
-    std::optional<Answer> answer;
-    forEachControl(control, [&](const cmsghdr &c, std::string_view data) {
-        if (c.cmsg_level != SOL_IPV6 || c.cmsg_type != IPV6_RECVERR
-            || data.size() < size_t(sizeof(sock_extended_err)))
-            return;
-        sock_extended_err ee;
-        std::memcpy(&ee, data.data(), sizeof ee);
-        std::optional<int> status;
-        if (ee.ee_origin == SO_EE_ORIGIN_ICMP6)
-            status = statusForIcmp6(ee.ee_type, ee.ee_code);
-        else if (ee.ee_origin == SO_EE_ORIGIN_LOCAL)
-            status = statusForErrno(int(ee.ee_errno));
-        if (!status)
-            return;
-        Answer a;
-        a.status = *status;
-        // The offender's sockaddr follows the extended error (SO_EE_OFFENDER).
-        if (data.size() >= size_t(sizeof ee + sizeof(sockaddr_in6))) {
-            sockaddr_in6 offender;
-            std::memcpy(&offender, data.data() + sizeof ee, sizeof offender);
-            if (offender.sin6_family == AF_INET6) {
-                std::memcpy(a.from6.bytes.data(), &offender.sin6_addr, 16);
-                a.from6.scope = offender.sin6_scope_id;
-            }
-        }
-        answer = a;
-    });
-    if (!answer || payload.size() < size_t(HeaderSize) || byteAt(payload, 0) != Type6EchoRequest)
-        return std::nullopt;
-    answer->identifier = word(payload, 4);
-    answer->sequence = word(payload, 6);
-    answer->ttl = ttlFromControl(control);
-    answer->requestedAddress6 = destination;
-    answer->receivedNs = receiveTimeFromControl(control);
+    std::optional<Answer> answer = parseErrorQueueEntry(payload, control, true);
+    if (answer)
+        answer->requestedAddress6 = destination;
     return answer;
 }
 
