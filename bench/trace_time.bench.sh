@@ -14,15 +14,16 @@ for kind in datagram raw helper; do
   fi
   ip netns exec "$name-cli" "$program" 198.18.3.2 20 $([ "$kind" = helper ] && echo helper)
 done
-# IPv6: the same trace and ping over ICMPv6 (datagram, then raw), and beside them the peers in the
-# same namespace: tracepath -6 for the full trace, ping -6 for four echoes sent back to back.
+# IPv6: the same trace and ping over ICMPv6 (datagram, raw, then the probe helper), and beside them
+# the peers in the same namespace: tracepath -6 for the full trace, ping -6 for four echoes sent
+# back to back.
 ip netns exec "$name-cli" sh -c 'echo "0 2147483647" > /proc/sys/net/ipv4/ping_group_range'
 target6=2001:db8:0:3::2
-for kind in datagram raw; do
+for kind in datagram raw helper; do
   if [ "$kind" = raw ]; then
     ip netns exec "$name-cli" sh -c 'echo "1 0" > /proc/sys/net/ipv4/ping_group_range'
   fi
-  ip netns exec "$name-cli" "$program" "$target6" 20
+  ip netns exec "$name-cli" "$program" "$target6" 20 $([ "$kind" = helper ] && echo helper)
 done
 peer() { # label, then the command; prints the median wall time of 20 runs
   local label=$1; shift

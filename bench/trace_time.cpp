@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <arpa/inet.h>
 
@@ -68,6 +69,16 @@ int ping(platform::EchoService &echo, const platform::IpAddress &target, int cou
     return replies;
 }
 
+// Runs the event loop for a while without work: between the runs through the probe helper, whose
+// budget (a burst of 16 probes, then 500 a second) refills meanwhile, so that each run measures
+// probes sent rather than probes refused. Idle, so no stall for the meter.
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -107,7 +118,9 @@ int main(int argc, char **argv)
     std::vector<double> traceMs;
     int hops = 0;
     meter.start();
+    const int pauseMs = throughHelper ? 40 : 0;
     for (int i = 0; i < runs; ++i) {
+        idle(pauseMs);
         QElapsedTimer t;
         t.start();
         hops = trace(echo, target);
@@ -118,6 +131,7 @@ int main(int argc, char **argv)
     int replies = 0;
     meter.start();
     for (int i = 0; i < runs; ++i) {
+        idle(pauseMs);
         QElapsedTimer t;
         t.start();
         replies = ping(echo, target, 4);
