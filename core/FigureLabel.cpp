@@ -38,10 +38,8 @@ void FigureLabel::ensureLaidOut()
 {
     const int width = textRect().width();
     const int align = QStyle::visualAlignment(layoutDirection(), alignment());
-    if (m_current && !m_dirty && m_laidOutText == text() && m_laidOutWidth == width && m_laidOutAlign == align)
+    if (!m_dirty && m_laidOutText == text() && m_laidOutWidth == width && m_laidOutAlign == align)
         return;
-    if (m_dirty || m_laidOutWidth != width || m_laidOutAlign != align)
-        m_recent.clear(); // laid out for another font, width or alignment
     const bool wasWhole = m_laidOutText.size() > 0 && std::min(m_anchor, m_cursor) == 0 &&
                           std::max(m_anchor, m_cursor) == m_laidOutText.size();
     m_laidOutText = text();
@@ -49,56 +47,35 @@ void FigureLabel::ensureLaidOut()
     m_laidOutAlign = align;
     m_dirty = false;
 
-    const auto found = std::find_if(m_recent.begin(), m_recent.end(),
-                                    [this](const std::unique_ptr<Laid> &l) { return l->text == m_laidOutText; });
-    if (found != m_recent.end()) {
-        std::rotate(m_recent.begin(), found, found + 1);
-    } else {
-        if (m_recent.size() == kRecentTexts)
-            m_recent.pop_back();
-        m_recent.insert(m_recent.begin(), layOut(m_laidOutText, width, align));
-    }
-    m_current = m_recent.front().get();
-
-    const int length = int(m_laidOutText.size());
-    if (wasWhole)
-        setSelection(0, length);
-    else
-        setSelection(std::min(m_anchor, length), std::min(m_cursor, length));
-}
-
-std::unique_ptr<FigureLabel::Laid> FigureLabel::layOut(const QString &text, int width, int align) const
-{
-    auto laid = std::make_unique<Laid>();
-    laid->text = text;
-    QTextLayout &layout = laid->layout;
     // The lines as QPainter::drawText lays out an unwrapped text: each line at a whole pixel, the
     // font's leading between lines, the width without trailing blanks.
-    QString shown = text;
+    QString shown = m_laidOutText;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    layout.setText(shown);
-    layout.setFont(QFont(font(), this));
+    m_layout.clearLayout();
+    m_layout.setText(shown);
+    m_layout.setFont(QFont(font(), this));
     QTextOption option;
     option.setTextDirection(layoutDirection());
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    const qreal leading = QFontMetricsF(layout.font()).leading();
-    qreal height = -leading;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    m_layout.setTextOption(option);
+    m_layout.setCacheEnabled(true);
+    const qreal leading = QFontMetricsF(m_layout.font()).leading();
+    m_width = 0;
+    m_height = -leading;
+    m_layout.beginLayout();
+    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
         line.setLineWidth(0x01000000);
-        height = std::ceil(height + leading);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-        laid->width = std::max(laid->width, line.naturalTextWidth());
+        m_height = std::ceil(m_height + leading);
+        line.setPosition(QPointF(0, m_height));
+        m_height += line.height();
+        m_width = std::max(m_width, line.naturalTextWidth());
     }
-    layout.endLayout();
-    laid->height = std::max<qreal>(height, 0);
+    m_layout.endLayout();
+    m_height = std::max<qreal>(m_height, 0);
     // Each line aligned on its own (trailing blanks hang outside), as QLabel aligns it: through
     // drawText, or, when selectable, through a text document, which starts a line wider than the
     // label at the left and centres in 1/64 pixel.
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        QTextLine line = layout.lineAt(i);
+    for (int i = 0; i < m_layout.lineCount(); ++i) {
+        QTextLine line = m_layout.lineAt(i);
         const qreal advance = line.horizontalAdvance();
         qreal x = 0;
         if (align & Qt::AlignRight)
@@ -109,7 +86,12 @@ std::unique_ptr<FigureLabel::Laid> FigureLabel::layOut(const QString &text, int 
             x = 0;
         line.setPosition(QPointF(x, line.position().y()));
     }
-    return laid;
+
+    const int length = int(m_laidOutText.size());
+    if (wasWhole)
+        setSelection(0, length);
+    else
+        setSelection(std::min(m_anchor, length), std::min(m_cursor, length));
 }
 
 // Where QLabel draws a text: its contents less the margin, and, with a frame and no indent of its
@@ -142,9 +124,9 @@ QPointF FigureLabel::textOrigin()
     const int align = QStyle::visualAlignment(layoutDirection(), alignment());
     qreal y = 0;
     if (align & Qt::AlignBottom)
-        y = r.height() - m_current->height;
+        y = r.height() - m_height;
     else if (align & Qt::AlignVCenter)
-        y = (r.height() - m_current->height) / 2;
+        y = (r.height() - m_height) / 2;
     return QPointF(r.x(), r.y() + y);
 }
 
@@ -159,7 +141,7 @@ void FigureLabel::paintEvent(QPaintEvent *)
     const QRect r = textRect();
     const QPalette::ColorGroup group = isEnabled() ? palette().currentColorGroup() : QPalette::Disabled;
     painter.setPen(palette().color(group, foregroundRole()));
-    if (r.width() < m_current->width || r.height() < m_current->height)
+    if (r.width() < m_width || r.height() < m_height)
         painter.setClipRect(r, Qt::IntersectClip);
 
     const int from = std::min(m_anchor, m_cursor);
@@ -170,10 +152,10 @@ void FigureLabel::paintEvent(QPaintEvent *)
         selection.length = to - from;
         selection.format.setBackground(palette().brush(group, QPalette::Highlight));
         selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
-        m_current->layout.draw(&painter, origin, {selection});
+        m_layout.draw(&painter, origin, {selection});
     } else {
-        for (int i = 0; i < m_current->layout.lineCount(); ++i)
-            m_current->layout.lineAt(i).draw(&painter, origin);
+        for (int i = 0; i < m_layout.lineCount(); ++i)
+            m_layout.lineAt(i).draw(&painter, origin);
     }
 }
 
@@ -187,12 +169,12 @@ void FigureLabel::changeEvent(QEvent *event)
 int FigureLabel::cursorAt(QPoint position)
 {
     const QPointF origin = textOrigin();
-    if (m_current->layout.lineCount() == 0)
+    if (m_layout.lineCount() == 0)
         return 0;
-    QTextLine line = m_current->layout.lineAt(m_current->layout.lineCount() - 1);
-    for (int i = 0; i < m_current->layout.lineCount(); ++i) {
-        if (position.y() < origin.y() + m_current->layout.lineAt(i).rect().bottom()) {
-            line = m_current->layout.lineAt(i);
+    QTextLine line = m_layout.lineAt(m_layout.lineCount() - 1);
+    for (int i = 0; i < m_layout.lineCount(); ++i) {
+        if (position.y() < origin.y() + m_layout.lineAt(i).rect().bottom()) {
+            line = m_layout.lineAt(i);
             break;
         }
     }

@@ -3,9 +3,6 @@
 #include <QLabel>
 #include <QTextLayout>
 
-#include <memory>
-#include <vector>
-
 namespace core {
 
 // A plain-text label for a figure that changes several times a second. A QLabel shapes its text
@@ -48,23 +45,12 @@ private:
     int cursorAt(QPoint position);
     void setSelection(int anchor, int cursor);
 
-    // A text laid out, with its widest line (trailing blanks left out) and the height of all.
-    struct Laid {
-        QString text;
-        QTextLayout layout;
-        qreal width = 0;
-        qreal height = 0;
-    };
-    std::unique_ptr<Laid> layOut(const QString &text, int width, int align) const;
-
-    // Figures often come back (a steady speed, a top that holds): the last few texts stay laid
-    // out, the latest first, so a text seen again is not shaped again.
-    static constexpr std::size_t kRecentTexts = 8;
-    std::vector<std::unique_ptr<Laid>> m_recent;
-    Laid *m_current = nullptr; // m_recent's first, for the text shown
+    QTextLayout m_layout;
     QString m_laidOutText;
     int m_laidOutWidth = -1; // of the text rectangle the lines were aligned in
     int m_laidOutAlign = 0;
+    qreal m_width = 0;  // widest line, without trailing blanks
+    qreal m_height = 0; // all lines, leading between them
     bool m_dirty = true;
     bool m_selectable = false;
     bool m_dragging = false;
