@@ -68,9 +68,11 @@ TEST_P(FigureLabelLook, PaintsAsTheQLabelItReplaces)
     }
 }
 
-const QStringList kFigures{"", "0 BS ", "1.00 KBS ", "4,882,813 KB", "999,999,999,999 KB", "512 BS "};
+// Each list comes back to earlier texts.
+const QStringList kFigures{"", "0 BS ", "1.00 KBS ", "4,882,813 KB", "999,999,999,999 KB", "512 BS ", "0 BS ",
+                           "", "4,882,813 KB"};
 const QStringList kSpeeds{"Top download speed: 0.00 Kb/S", "Average upload speed: 12,345.67 Kb/S",
-                          "Top upload speed: 4.00 Kb/S"};
+                          "Top upload speed: 4.00 Kb/S", "Top download speed: 0.00 Kb/S"};
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, FigureLabelLook,
@@ -94,16 +96,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {220, 60}, {"12 KB\n34 KB", "one line", "a\nb\nc"}}),
     [](const auto &info) { return "Case" + std::to_string(info.index); });
 
-TEST(FigureLabelLookTest, AFontChangeAfterAPaintLaysTheTextOutAgain)
+TEST(FigureLabelLookTest, ANewFontSizeOrAlignmentLaysKeptTextsOutAgain)
 {
-    QLabel stock(QStringLiteral("1,234 KB"));
-    core::FigureLabel figure(QStringLiteral("1,234 KB"));
-    for (QLabel *l : {static_cast<QLabel *>(&stock), static_cast<QLabel *>(&figure)})
-        l->setFixedSize(160, 30);
-    (void)picture(figure);
-    bold(stock);
-    bold(figure);
-    EXPECT_TRUE(picture(figure) == picture(stock));
+    QLabel stock;
+    core::FigureLabel figure;
+    const auto both = [&](const std::function<void(QLabel &)> &change) {
+        for (const QString &text : {QStringLiteral("1,234 KB"), QStringLiteral("5 KB")}) {
+            change(stock);
+            change(figure);
+            stock.setText(text);
+            figure.setText(text);
+            EXPECT_TRUE(picture(figure) == picture(stock)) << text.toStdString();
+        }
+    };
+    both([](QLabel &l) { l.setFixedSize(160, 30); });
+    both(bold);
+    both([](QLabel &l) { l.setFixedSize(120, 40); });
+    both([](QLabel &l) { l.setAlignment(Qt::AlignRight | Qt::AlignVCenter); });
 }
 
 // A selectable label of 20 characters, shown, with the pointer's positions at its text's ends.
