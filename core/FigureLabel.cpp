@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextBoundaryFinder>
@@ -86,6 +88,7 @@ void FigureLabel::ensureLaidOut()
             x = 0;
         line.setPosition(QPointF(x, line.position().y()));
     }
+    m_runs = m_layout.glyphRuns();
 
     const int length = int(m_laidOutText.size());
     if (wasWhole)
@@ -130,10 +133,12 @@ QPointF FigureLabel::textOrigin()
     return QPointF(r.x(), r.y() + y);
 }
 
-void FigureLabel::paintEvent(QPaintEvent *)
+void FigureLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    drawFrame(&painter);
+    // A new text repaints the contents alone: the frame around them is left as it is.
+    if (!contentsRect().contains(event->rect()))
+        drawFrame(&painter);
     if (text().isEmpty())
         return;
 
@@ -154,8 +159,8 @@ void FigureLabel::paintEvent(QPaintEvent *)
         selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
         m_layout.draw(&painter, origin, {selection});
     } else {
-        for (int i = 0; i < m_layout.lineCount(); ++i)
-            m_layout.lineAt(i).draw(&painter, origin);
+        for (const QGlyphRun &run : std::as_const(m_runs)) // the glyphs as the lines place them
+            painter.drawGlyphRun(origin, run);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGlyphRun>
 #include <QLabel>
 #include <QTextLayout>
 
@@ -46,6 +47,7 @@ private:
     void setSelection(int anchor, int cursor);
 
     QTextLayout m_layout;
+    QList<QGlyphRun> m_runs; // the layout's glyphs, drawn without walking its lines again
     QString m_laidOutText;
     int m_laidOutWidth = -1; // of the text rectangle the lines were aligned in
     int m_laidOutAlign = 0;
