@@ -104,8 +104,11 @@ QRect FigureLabel::textRect() const
     QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const int align = QStyle::visualAlignment(layoutDirection(), alignment());
     int m = indent();
-    if (m < 0 && frameWidth())
-        m = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    if (m < 0 && frameWidth()) {
+        if (m_halfX < 0)
+            m_halfX = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+        m = m_halfX - margin();
+    }
     if (m > 0) {
         if (align & Qt::AlignLeft)
             r.setLeft(r.left() + m);
@@ -166,8 +169,10 @@ void FigureLabel::paintEvent(QPaintEvent *event)
 
 void FigureLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
         m_dirty = true;
+        m_halfX = -1;
+    }
     QLabel::changeEvent(event);
 }
 

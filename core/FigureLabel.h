@@ -51,6 +51,7 @@ private:
     QString m_laidOutText;
     int m_laidOutWidth = -1; // of the text rectangle the lines were aligned in
     int m_laidOutAlign = 0;
+    mutable int m_halfX = -1; // half the width of an 'x' in the font, once known
     qreal m_width = 0;  // widest line, without trailing blanks
     qreal m_height = 0; // all lines, leading between them
     bool m_dirty = true;
