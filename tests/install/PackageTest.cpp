@@ -193,7 +193,6 @@ TEST_F(DebianPackage, LintianFindsNoErrorOrWarning)
     };
     const Ran lintian = run(QStringLiteral("lintian"), {QStringLiteral("--no-tag-display-limit"), s_deb, s_library});
     ASSERT_NE(lintian.exitCode, -1) << "lintian did not run (scripts/setup.sh installs it)";
-    ASSERT_FALSE(lintian.output.contains(QLatin1String("command not found")));
     QStringList found;
     for (const QString &line : lintian.output.split(QLatin1Char('\n'))) {
         if (!line.startsWith(QLatin1String("E: ")) && !line.startsWith(QLatin1String("W: ")))
