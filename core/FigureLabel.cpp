@@ -28,12 +28,12 @@ void FigureLabel::setSelectable(bool on)
     m_dirty = true;
     // As a mouse-selectable QLabel: a click gives the focus (for Ctrl+C), the pointer is a text beam.
     setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
-    if (on)
+    if (on) {
         setCursor(Qt::IBeamCursor);
-    else
+    } else {
         unsetCursor();
-    if (!on)
         setSelection(0, 0);
+    }
 }
 
 void FigureLabel::ensureLaidOut()
