@@ -41,12 +41,11 @@ QString heard(QWidget *control)
 
 constexpr uid_t kNobody = 65534;
 
-// Runs the current test again in a child process as the normal user nobody (uid and gid 65534,
-// no supplementary groups; setpriv drops them before the exec), on the offscreen platform, with
-// `extra` added to the environment. The child's failures fail the test here, and so does a
-// child that skipped. Root may write where a normal user may not: what a user meets is seen
-// only in such a child.
-void runAsNobody(const QList<QPair<QString, QString>> &extra = {})
+// Runs the current test again in a child process as `user` (uid and gid, no supplementary
+// groups; setpriv drops them before the exec), on the offscreen platform, with `extra` added to
+// the environment. The child's failures fail the test here, and so does a child that skipped.
+// Root may write where a normal user may not: what a user meets is seen only in such a child.
+void runAs(uid_t user, const QList<QPair<QString, QString>> &extra = {})
 {
     const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,15 +59,15 @@ void runAsNobody(const QList<QPair<QString, QString>> &extra = {})
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setWorkingDirectory(QDir::rootPath());
     child.start(QStringLiteral("setpriv"),
-                {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
                  QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
                  QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(test->test_suite_name()),
                                                            QLatin1String(test->name()))});
-    ASSERT_TRUE(child.waitForFinished(60000)) << "the child as uid 65534 did not end";
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the child as uid " << user << " did not end";
     const QByteArray said = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << said.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test.")) << "ran and passed as uid 65534:\n" << said.toStdString();
+    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test.")) << "ran and passed as uid " << user << ":\n" << said.toStdString();
 }
 
 // What inotify reports in one folder: every name with an event, and those that appeared in it
@@ -467,13 +466,15 @@ TEST_F(InterfacePageTest, TimerRefreshesTheChosenInterface)
     EXPECT_EQ(cell(1), QStringLiteral("eth0"));
 }
 
-// The tuner run by a normal user from a program folder of another user's: the installed one
-// (read-only to the user) and one the user may write to through its group. Either way every
-// transient file goes to the user's cache, and the program folder gains nothing.
+// The tuner run from a program folder that is not the user's to fill: by a normal user from an
+// installed folder (read-only to the user) or one the user may write to through its group, and
+// by root from an installed folder. Every transient file goes to the user's cache, and the
+// program folder gains nothing.
 struct ForeignFolderCase {
     const char *name;
     gid_t group;                     // the folder's group; its owner is root
     QFile::Permissions permissions;
+    uid_t user;                      // who runs the tuner
 };
 
 constexpr auto kReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
@@ -482,8 +483,9 @@ constexpr auto kReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwne
 void PrintTo(const ForeignFolderCase &c, std::ostream *out) { *out << c.name; }
 
 const ForeignFolderCase kForeignFolders[] = {
-    {"Installed", 0, kReadable},
-    {"WritableThroughTheUsersGroup", kNobody, kReadable | QFile::WriteGroup},
+    {"Installed", 0, kReadable, kNobody},
+    {"WritableThroughTheUsersGroup", kNobody, kReadable | QFile::WriteGroup, kNobody},
+    {"InstalledRunByRoot", 0, kReadable, 0},
 };
 
 class TunerOverAForeignFolder : public TunerWindowTest, public ::testing::WithParamInterface<ForeignFolderCase> {
@@ -512,7 +514,7 @@ protected:
 
 TEST_P(TunerOverAForeignFolder, PutsEveryTransientFileInTheUsersCache)
 {
-    if (const QString given = qEnvironmentVariable(kProgramVariable); !given.isEmpty() && ::geteuid() == kNobody) {
+    if (const QString given = qEnvironmentVariable(kProgramVariable); !given.isEmpty()) {
         runTheWindow(given);
         return;
     }
@@ -535,12 +537,12 @@ TEST_P(TunerOverAForeignFolder, PutsEveryTransientFileInTheUsersCache)
     ASSERT_EQ(::chown(QFile::encodeName(program).constData(), 0, c.group), 0);
     ASSERT_TRUE(QFile::setPermissions(program, c.permissions));
     for (const QString &mine : {home, home + QStringLiteral("/cache"), userCache})
-        ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), c.user, c.user), 0);
     const QStringList shipped = QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     FolderWatch programWatch(program), cacheWatch(userCache);
     ASSERT_TRUE(programWatch.ok() && cacheWatch.ok());
-    runAsNobody({{QLatin1String(kProgramVariable), program},
+    runAs(c.user, {{QLatin1String(kProgramVariable), program},
                  {QStringLiteral("HOME"), home},
                  {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache")},
                  {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config")}});
@@ -559,7 +561,7 @@ TEST_P(TunerOverAForeignFolder, PutsEveryTransientFileInTheUsersCache)
                                      QStringLiteral("timer.bak")}));
     EXPECT_EQ(QDir(userCache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("interfaz.txt")})
         << "the copies are deleted again; the lister's file stays for the next start";
-    EXPECT_EQ(QFileInfo(userCache + QStringLiteral("/interfaz.txt")).ownerId(), kNobody);
+    EXPECT_EQ(QFileInfo(userCache + QStringLiteral("/interfaz.txt")).ownerId(), c.user);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, TunerOverAForeignFolder, ::testing::ValuesIn(kForeignFolders),
@@ -597,6 +599,7 @@ TEST_F(PacingFilesTest, CopiesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadO
 TEST_F(PacingFilesTest, ALeftoverCopyIsReplacedAndAMissingSourceFails)
 {
     const tuner::PacingFiles files(program.path(), cacheFolder());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(files.backupPath()).absolutePath()));
     QFile leftover(files.backupPath());
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.close();
@@ -628,7 +631,7 @@ TEST_F(PacingFilesTest, AProgramFolderOfAnotherUserSendsTheTransientFilesToTheCa
 TEST_F(PacingFilesTest, AReadOnlyProgramFolderSendsTheCopiesToTheCache)
 {
     if (geteuid() == 0) {
-        runAsNobody(); // root writes into read-only folders
+        runAs(kNobody); // root writes into read-only folders
         return;
     }
     ASSERT_TRUE(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner));
