@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <utility>
 
 namespace platform {
 
@@ -85,7 +86,12 @@ public:
     enum class State { Closed, Connecting, Connected, Listening, Bound };
 
     explicit LinuxStreamSocket(LinuxSocketService &service) : m_service(service) {}
-    ~LinuxStreamSocket() override { close(); }
+    ~LinuxStreamSocket() override
+    {
+        close();
+        if (m_spare >= 0)
+            ::close(m_spare);
+    }
 
     void setHandlers(Handlers handlers) override { m_handlers = std::move(handlers); }
 
@@ -96,7 +102,16 @@ public:
         m_remote = remote;
         m_id = m_service.enlist(this);
         m_family = remote.address.family();
-        m_fd = ::socket(m_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        // The socket of an attempt refused at once connects again as a new one would: a scan
+        // of the loopback spends no socket() and close() per closed port. A spare of the other
+        // family serves no one.
+        m_fd = localPort == 0 ? std::exchange(m_spare, -1) : -1;
+        if (m_fd >= 0 && m_spareFamily != m_family) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (m_fd < 0)
+            m_fd = ::socket(m_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_fd < 0)   // EAFNOSUPPORT: a system without IPv6 has no way there
             return failSoon(errno == EAFNOSUPPORT ? ENETUNREACH : errno);
         if (localPort != 0) {
@@ -111,10 +126,17 @@ public:
                 return failSoon(connectError(errno, to));
             // A refusal on this machine (the loopback, a local address) is usually in before
             // connect returns: reported from the loop at once, without the set or a deadline.
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0)
+            // Asking with a second connect (EALREADY while the attempt is out, 0 once it is
+            // through) takes the error and leaves the socket unconnected, ready to be used again.
+            if (::connect(m_fd, to.get(), to.size) != 0 && errno != EALREADY && errno != EINPROGRESS
+                && errno != EINTR) {
+                const int error = errno;
+                if (error == ECONNREFUSED && localPort == 0) {
+                    m_spare = std::exchange(m_fd, -1);
+                    m_spareFamily = m_family;
+                }
                 return failSoon(connectError(error, to));
+            }
         }
         // Done or in progress: writable (or in error) once the outcome is known.
         if (!m_service.watch(m_fd, m_id, EPOLLOUT, true))
@@ -470,6 +492,8 @@ private:
     SocketProtocol m_protocol = SocketProtocol::Tcp;
     int m_fd = -1;
     int m_family = AF_INET;
+    int m_spare = -1; // a stream socket whose attempt was refused at once (unconnected), or -1
+    int m_spareFamily = AF_INET;
     std::uint64_t m_id = 0;
     Endpoint m_remote;
     LinuxSocketService::Deadlines::iterator m_deadline;
