@@ -305,6 +305,32 @@ std::optional<long> windowPid(Display *display, Window window)
     return pid;
 }
 
+// Waits up to ten seconds for a window titled `title` whose process runs `program`: tests running
+// beside this one show windows of the same title on the same display (or windows of a process
+// that just ended), and only the installed program's counts. Its process id, or nothing; `seen`
+// gets the programs of the windows of that title met on the last look.
+std::optional<long> waitForProgramWindow(Display *display, const QString &title, const QString &program,
+                                         QStringList &seen)
+{
+    std::optional<long> found;
+    testing_support::waitUntil(
+        [&] {
+            if (found)
+                return true;
+            seen.clear();
+            for (const Window w : windowsNamed(display, [&](const QString &t) { return t == title; })) {
+                const std::optional<long> pid = windowPid(display, w);
+                const QString running = pid ? QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(*pid)) : QString();
+                seen << running;
+                if (running == program)
+                    found = pid;
+            }
+            return found.has_value();
+        },
+        10000);
+    return found;
+}
+
 // Where the "Swiftane" link sits inside the main window: the same window built here, on the
 // same display and fonts, lays it out the same way (the window has a fixed size).
 QPoint linkCentre(const char *name)
@@ -367,22 +393,8 @@ TEST_F(InstallLayout, MonitorStartedFromItsDesktopEntryStartsTheTunerBesideIt)
         // process that runs the installed program counts, and only that one is ended.
         const QString expected = QFileInfo(tree.path(QStringLiteral("lib/tellurate/qelvor"))).canonicalFilePath();
         QStringList seen;
-        std::optional<long> tunerPid;
-        tunerStarted = testing_support::waitUntil(
-            [&] {
-                if (tunerPid)
-                    return true;
-                seen.clear();
-                for (const Window w : windowsNamed(display, [](const QString &t) { return t == QStringLiteral("Swiftane"); })) {
-                    const std::optional<long> pid = windowPid(display, w);
-                    const QString program = pid ? QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(*pid)) : QString();
-                    seen << program;
-                    if (program == expected)
-                        tunerPid = pid;
-                }
-                return tunerPid.has_value();
-            },
-            10000);
+        const std::optional<long> tunerPid = waitForProgramWindow(display, QStringLiteral("Swiftane"), expected, seen);
+        tunerStarted = tunerPid.has_value();
         if (tunerPid)
             ::kill(pid_t(*tunerPid), SIGTERM);
         how = tunerStarted ? expected : seen.join(QStringLiteral(", "));
@@ -421,25 +433,25 @@ TEST_F(InstallLayout, ShowStatInformationStartsTheInstalledStatorraBesideTheMoni
     ASSERT_TRUE(monitor.waitForStarted(5000));
 
     const std::vector<Window> main = waitForWindows(display, isMainWindow, 300);
-    std::vector<Window> statorra;
+    bool statorraShown = false;
     QString started;
     if (!main.empty()) {
         QThread::msleep(300);
         clickAt(display, main.front(), centre);
-        statorra = waitForWindows(display, [](const QString &t) { return t == QStringLiteral("Statorra"); }, 200);
-        if (!statorra.empty()) {
-            const std::optional<long> pid = windowPid(display, statorra.front());
-            started = pid ? QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(*pid)) : QString();
-            if (pid)
-                ::kill(pid_t(*pid), SIGTERM);
-        }
+        const QString installed = QFileInfo(tree.path(QStringLiteral("lib/tellurate/Statorra"))).canonicalFilePath();
+        QStringList seen;
+        const std::optional<long> pid = waitForProgramWindow(display, QStringLiteral("Statorra"), installed, seen);
+        started = pid ? installed : seen.join(QStringLiteral(", "));
+        statorraShown = pid.has_value();
+        if (pid)
+            ::kill(pid_t(*pid), SIGTERM);
     }
     XCloseDisplay(display);
     monitor.kill();
     monitor.waitForFinished(5000);
     ASSERT_FALSE(main.empty()) << "the installed monitor showed no main window";
-    ASSERT_FALSE(statorra.empty()) << "clicking Show Stat Information opened no Statorra window";
-    EXPECT_EQ(started, QFileInfo(tree.path(QStringLiteral("lib/tellurate/Statorra"))).canonicalFilePath());
+    ASSERT_TRUE(statorraShown) << "clicking Show Stat Information opened no Statorra window of the installed "
+                                  "program; Statorra windows seen: " << started.toStdString();
 }
 
 // Started as a desktop starts it (the entry's Exec on a PATH holding the install's bin), each
