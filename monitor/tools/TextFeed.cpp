@@ -1,5 +1,7 @@
 #include "monitor/tools/TextFeed.h"
 
+#include <algorithm>
+
 namespace tools {
 
 TextFeed::TextFeed(std::function<void(const QString &)> sink, QObject *parent, int slice)

@@ -49,15 +49,12 @@ frminternetdomain::frminternetdomain(platform::StreamSocketService &sockets, pla
       txtResponse(new QPlainTextEdit(this)),
       Winsock1(new SocketComponent(sockets, names, this)),
       m_servers(std::move(servers)),
-      m_shown(
-          [this](const QString &text) {
-              // At the end through a cursor of our own: whatever the user is editing or selecting
-              // stays.
-              QTextCursor end(txtResponse->document());
-              end.movePosition(QTextCursor::End);
-              end.insertText(text);
-          },
-          this)
+      m_shown([this](const QString &text) {
+          // At the end through a cursor of our own: whatever the user is editing or selecting stays.
+          QTextCursor end(txtResponse->document());
+          end.movePosition(QTextCursor::End);
+          end.insertText(text);
+      })
 {
     setObjectName(QStringLiteral("frminternetdomain"));
     setWindowTitle(QStringLiteral("Internet Domain Name Lookup"));
