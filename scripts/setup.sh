@@ -17,6 +17,7 @@ packages=(
   clang libclang-rt-dev
   fonts-liberation2
   desktop-file-utils librsvg2-bin libcap2-bin file dpkg-dev util-linux
+  lintian  # the package test checks the Debian packages with it
   tzdata sqlite3 systemd  # traffic history: time-zone tests, the bench's peer database, unit checks
 )
 

@@ -1,12 +1,12 @@
-#include "core/MessageBox.h"
+#include "core/ProgramIdentity.h"
 #include "history/CommandLine.h"
 #include "history/HistoryReport.h"
 #include "history/RecorderProgram.h"
 #include "history/window/StatorraWindow.h"
+#include "platform/StandardOptions.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QIcon>
 #include <QJsonDocument>
 
 #include <cerrno>
@@ -61,18 +61,12 @@ int printJson(const QStringList &args)
 
 int main(int argc, char **argv)
 {
+    if (const int answered = platform::answerStandardOption(argc, argv, "Statorra", qPrintable(usage())); answered >= 0)
+        return answered;
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const QString first = args.value(1);
-    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
-        std::fputs(qPrintable(usage()), stdout);
-        return 0;
-    }
-    if (first == QLatin1String("--version")) {
-        std::printf("Statorra %d.%d.%d\n", APP_VERSION_MAJOR, APP_VERSION_MINOR, APP_VERSION_PATCH);
-        return 0;
-    }
     if (first == QLatin1String("--json"))
         return printJson(args.mid(1));
     if (first == QLatin1String("--record"))
@@ -85,10 +79,7 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("no display; start it from a desktop session, or use --json"));
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Statorra"));
-    core::setProgramTitle(QStringLiteral("Statorra"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("statorra"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tellurate")));
+    core::identifyProgram({"Statorra", "Statorra", "statorra"});
     StatorraWindow window(history::databasePath());
     window.show();
     return app.exec();

@@ -1,4 +1,4 @@
-#include "core/MessageBox.h"
+#include "core/ProgramIdentity.h"
 #include "monitor/MainNavigation.h"
 #include "monitor/frmBandwidth1.h"
 #include "platform/linux/desktop/DesktopWebOpener.h"
@@ -13,14 +13,28 @@
 #include "platform/linux/store/QtSettingsStore.h"
 #include "platform/linux/store/SqliteRegistryStore.h"
 #include "platform/linux/SteadyClock.h"
+#include "platform/StandardOptions.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 
+namespace {
+
+constexpr const char *kUsage =
+    "Usage: tellurate [--help | --version]\n"
+    "Tellurate, the network monitor: opens its window with the traffic of the chosen interface,\n"
+    "from which the chart, the protocol statistics, the TCP/IP configuration, the network tools,\n"
+    "the traffic history and the Swiftane tuner are reached.\n"
+    "  --help     shows this text\n"
+    "  --version  shows the version\n";
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (const int answered = platform::answerStandardOption(argc, argv, "tellurate", kUsage); answered >= 0)
+        return answered;
     // Without a display Qt would abort with a long message; say it in one line instead.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -30,12 +44,8 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tellurate"));
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(APP_VERSION_MAJOR).arg(APP_VERSION_MINOR).arg(APP_VERSION_PATCH));
-    core::setProgramTitle(QStringLiteral("Tellurate"));
-    // The installed desktop entry and icon (packaging/): desktops match windows to the entry by it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("tellurate"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tellurate")));
+    // The name also names the settings file, ~/.config/Tellurate.ini.
+    core::identifyProgram({"Tellurate", "Tellurate", "tellurate"});
 
     platform::NetlinkInterfaceTable interfaces;
     platform::QtSettingsStore settings;

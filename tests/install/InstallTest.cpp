@@ -94,7 +94,17 @@ TEST_F(InstallLayout, ProgramsAndCompanionsShareOneFolderWithLaunchersOnThePath)
         ASSERT_GT(::readlink(QFile::encodeName(link.filePath()).constData(), target, sizeof target - 1), 0);
         EXPECT_NE(target[0], '/') << target;
     }
-    EXPECT_TRUE(QFileInfo(tree.path(QStringLiteral("lib/libwanlume.so"))).isFile());
+    // The fade library under its SONAME, and the unversioned name for what loads it by that.
+    const QFileInfo library(tree.path(QStringLiteral("lib/libwanlume.so.1")));
+    EXPECT_TRUE(library.isFile());
+    EXPECT_EQ(QFileInfo(tree.path(QStringLiteral("lib/libwanlume.so"))).canonicalFilePath(), library.canonicalFilePath());
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-dW"), library.filePath()});
+    ASSERT_TRUE(readelf.waitForFinished());
+    EXPECT_TRUE(readelf.readAllStandardOutput().contains("(SONAME)             Library soname: [libwanlume.so.1]"));
+    // A manual page for each command on the PATH.
+    for (const QString &name : launchers())
+        EXPECT_TRUE(QFileInfo(tree.path(QStringLiteral("share/man/man1/%1.1.gz").arg(name))).isFile()) << name.toStdString();
 
     // Everything lands under the prefix, but for the polkit action, where polkit looks; nothing in
     // anybody's home or elsewhere.
@@ -417,4 +427,57 @@ TEST_F(InstallLayout, ShowStatInformationStartsTheInstalledStatorraBesideTheMoni
     ASSERT_FALSE(main.empty()) << "the installed monitor showed no main window";
     ASSERT_FALSE(statorra.empty()) << "clicking Show Stat Information opened no Statorra window";
     EXPECT_EQ(started, QFileInfo(tree.path(QStringLiteral("lib/tellurate/Statorra"))).canonicalFilePath());
+}
+
+// Started as a desktop starts it (the entry's Exec on a PATH holding the install's bin), each
+// program's window carries the entry's StartupWMClass as its X class, by which task bars group
+// its windows under the entry and its icon. Under X the class is all Qt tells of the desktop file.
+TEST_F(InstallLayout, EachProgramsWindowCarriesItsDesktopEntrysWindowClass)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (the test command runs it under xvfb-run)";
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const QMap<QString, std::function<bool(const QString &)>> mainWindow{
+        {QStringLiteral("tellurate"), isMainWindow},
+        {QStringLiteral("qelvor"), [](const QString &t) { return t == QLatin1String("Swiftane"); }},
+        {QStringLiteral("statorra"), [](const QString &t) { return t == QLatin1String("Statorra"); }}};
+    for (const QString &name : launchers()) {
+        SCOPED_TRACE(name.toStdString());
+        const auto keys = desktopEntry(tree.path(QStringLiteral("share/applications/%1.desktop").arg(name)));
+        QTemporaryDir home;
+        QProcessEnvironment env = monitorEnvironment(home);
+        env.insert(QStringLiteral("PATH"), tree.path(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin"));
+        env.insert(QStringLiteral("STATORRA_DB"), home.filePath(QStringLiteral("traffic.sqlite3")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));   // the tuner's lock goes under the test's home
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec ") + keys.value(QStringLiteral("Exec"))});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        const auto ours = [&](const QString &title) { return mainWindow.value(name)(title); };
+        std::vector<Window> shown;
+        for (int i = 0; i < 300 && shown.empty(); ++i) {
+            shown = waitForWindows(display, ours, 1);
+            std::erase_if(shown, [&](Window w) { return windowPid(display, w) != program.processId(); });
+            if (shown.empty())
+                QThread::msleep(50);
+        }
+        XClassHint hint{};
+        const bool hinted = !shown.empty() && XGetClassHint(display, shown.front(), &hint);
+        const QString instance = hinted ? QString::fromLocal8Bit(hint.res_name) : QString();
+        const QString windowClass = hinted ? QString::fromLocal8Bit(hint.res_class) : QString();
+        if (hinted) {
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        program.kill();
+        program.waitForFinished(5000);
+        ASSERT_FALSE(shown.empty()) << "no window of the started program";
+        ASSERT_TRUE(hinted) << "the window has no WM_CLASS";
+        EXPECT_FALSE(keys.value(QStringLiteral("StartupWMClass")).isEmpty());
+        EXPECT_EQ(windowClass, keys.value(QStringLiteral("StartupWMClass")));
+        EXPECT_EQ(instance, keys.value(QStringLiteral("Exec")));
+    }
+    XCloseDisplay(display);
 }

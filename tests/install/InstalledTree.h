@@ -22,10 +22,10 @@ public:
         env.insert(QStringLiteral("DESTDIR"), m_destdir.path());
         install.setProcessEnvironment(env);
         install.setProcessChannelMode(QProcess::MergedChannels);
-        // A component of its own keeps the build folder's manifest of a real install intact.
+        // Every component, as make install does. The manifest this writes is not the one make
+        // uninstall reads (make install keeps a copy of its own).
         install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
-                                                QStringLiteral("--prefix"), QString::fromLatin1(kPrefix),
-                                                QStringLiteral("--component"), QStringLiteral("Unspecified")});
+                                                QStringLiteral("--prefix"), QString::fromLatin1(kPrefix)});
         m_ok = m_destdir.isValid() && install.waitForFinished(120000) && install.exitCode() == 0;
         m_log = install.readAll().toStdString();
     }
@@ -38,7 +38,7 @@ public:
     {
         return m_destdir.path() + QLatin1String(kPrefix) + QLatin1Char('/') + relative;
     }
-    static QString manifest() { return QStringLiteral(BUILD_DIR "/install_manifest_Unspecified.txt"); }
+    static QString manifest() { return QStringLiteral(BUILD_DIR "/install_manifest.txt"); }
 
 private:
     QTemporaryDir m_destdir;

@@ -1,9 +1,11 @@
 #include "core/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "platform/StandardOptions.h"
 #include "platform/linux/netlink/NetlinkInterfaceTable.h"
 #include "platform/linux/store/SqliteRegistryStore.h"
 #include "platform/linux/SteadyClock.h"
 #include "tuner/SystemRestore.h"
+#include "tuner/TunerIdentity.h"
 #include "tuner/a.h"
 #include "tuner/app/SingleCopy.h"
 #include "tuner/modFileExist.h"
@@ -50,7 +52,7 @@ bool inEnglish()
 int restore(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("qelvor"));
+    QCoreApplication::setApplicationName(QString::fromUtf8(tuner::kIdentity.name));
     const bool english = inEnglish();
     platform::SqliteRegistryStore store;
     if (!store.status()) {
@@ -86,15 +88,9 @@ int restore(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (const int answered = platform::answerStandardOption(argc, argv, "qelvor", kUsage); answered >= 0)
+        return answered;
     if (argc > 1) {
-        if (std::strcmp(argv[1], "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[1], "--version") == 0) {
-            std::printf("qelvor %d.%d.%d\n", APP_VERSION_MAJOR, APP_VERSION_MINOR, APP_VERSION_PATCH);
-            return 0;
-        }
         if (std::strcmp(argv[1], "--restore") == 0 && argc == 2)
             return restore(argc, argv);
         std::fputs(kUsage, stderr);
@@ -109,9 +105,7 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qelvor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Swiftane"));
-    core::setProgramTitle(QStringLiteral("Swiftane"));
+    core::identifyProgram(tuner::kIdentity);
 
     SingleCopy copy(SingleCopy::folder());
     if (!copy.claim())

@@ -1,6 +1,8 @@
 // interfaz: writes "interfaz.txt" beside itself, naming the machine's network interfaces for the
 // tuner: a first item, one quoted interface name per line, and a last item. The tuner takes the
 // items between the first and the last as the names of its per-interface registry keys.
+#include "platform/StandardOptions.h"
+
 #include <net/if.h>
 #include <unistd.h>
 
@@ -10,6 +12,13 @@
 #include <string>
 
 namespace {
+
+constexpr const char *kUsage =
+    "Usage: interfaz [FOLDER]\n"
+    "Writes interfaz.txt, the list of this computer's network interfaces that the Swiftane tuner\n"
+    "reads at start, into FOLDER (by default the folder of this program). The tuner runs it.\n"
+    "  --help     shows this text\n"
+    "  --version  shows the version\n";
 
 std::string programFolder()
 {
@@ -33,6 +42,8 @@ bool usable(const char *name) { return std::strpbrk(name, "\"\\") == nullptr; }
 // cache) when the program folder is read-only, as it is once installed.
 int main(int argc, char **argv)
 {
+    if (const int answered = platform::answerStandardOption(argc, argv, "interfaz", kUsage); answered >= 0)
+        return answered;
     const std::string folder = argc > 1 ? std::string(argv[1]) : programFolder();
     const std::string target = folder + "/interfaz.txt";
     // Written aside and renamed into place, so a reader never sees half a file.

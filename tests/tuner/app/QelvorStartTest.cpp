@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,3 +78,82 @@ TEST(QelvorStart, MonitorsLinkStartsOneTuner)
 }
 
 } // namespace
+
+namespace {
+
+// Where `window` stands among the root's children, bottom first; -1 when it is not one.
+int stackingPlace(Display *display, Window window)
+{
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    int place = -1;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; ++i)
+            if (children[i] == window)
+                place = int(i);
+        XFree(children);
+    }
+    return place;
+}
+
+} // namespace
+
+TEST(QelvorStart, ASecondCopyBringsTheRunningOneToTheFrontAndEnds)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (the test command runs it under xvfb-run)";
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(tunerWindows(display).isEmpty()) << "a tuner is already on this display";
+
+    QTemporaryDir home;
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("TELLURATE_REGISTRY"), home.filePath(QStringLiteral("registry.sqlite3")));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(BIN_DIR "/qelvor"), {});
+    ASSERT_TRUE(first.waitForStarted());
+    const long firstPid = long(first.processId());
+    Window tuner = 0;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        for (const testing_support::XWindowInfo &w : testing_support::xWindows(display))
+            if (w.title == QStringLiteral("Swiftane") && w.pid == firstPid)
+                tuner = w.window;
+        return tuner != 0;
+    }, 20000)) << "the first tuner showed no window";
+
+    // A window of the test's own over the whole screen, above the tuner.
+    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                             unsigned(DisplayWidth(display, DefaultScreen(display))),
+                                             unsigned(DisplayHeight(display, DefaultScreen(display))), 0, 0, 0);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    const int tunerBelow = stackingPlace(display, tuner);
+    const int coverPlace = stackingPlace(display, cover);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(BIN_DIR "/qelvor"), {});
+    const bool ended = second.waitForFinished(20000);
+    const bool raised = testing_support::waitUntil(
+        [&] { return stackingPlace(display, tuner) > stackingPlace(display, cover); }, 10000);
+    const QList<long> running = tunerWindows(display);
+
+    first.terminate();
+    first.waitForFinished(10000);
+    XDestroyWindow(display, cover);
+    XCloseDisplay(display);
+
+    ASSERT_GE(tunerBelow, 0);
+    ASSERT_LT(tunerBelow, coverPlace) << "the test's window did not cover the tuner";
+    ASSERT_TRUE(ended) << "the second copy kept running";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(raised) << "the running tuner did not come to the front";
+    EXPECT_EQ(running, QList<long>{firstPid}) << "one tuner, the first";
+}

@@ -3,7 +3,10 @@
 #include "tests/support/HardenedProgram.h"
 #include "tests/tuner/apply/LinkNamespace.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -131,3 +134,34 @@ TEST(HelperProgram, RunByANormalUserItSaysItNeedsRootAndReadsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// What `pid` waits on, from /proc/PID/syscall: "0 0x0 ..." is a read of descriptor 0.
+bool readingItsRequest(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/syscall").arg(pid));
+    return file.open(QIODevice::ReadOnly) && file.readAll().startsWith("0 0x0 ");
+}
+
+} // namespace
+
+TEST_F(HelperInNamespace, ClosesEveryDescriptorItInheritsBeyondTheStandardThree)
+{
+    QProcess run;
+    // Descriptor 7 is left open across the exec, as a careless parent would leave it.
+    run.start(QStringLiteral("/bin/sh"),
+              {"-c", QStringLiteral("exec 7</dev/null; exec ip netns exec %1 %2").arg(ns.name(), Helper)});
+    ASSERT_TRUE(run.waitForStarted());
+    bool reading = false;
+    for (int i = 0; i < 200 && !(reading = readingItsRequest(run.processId())); ++i)
+        QThread::msleep(25);
+    const QStringList open = QDir(QStringLiteral("/proc/%1/fd").arg(run.processId()))
+                                 .entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    run.write("not a request\n");
+    run.closeWriteChannel();
+    ASSERT_TRUE(run.waitForFinished(10000));
+    ASSERT_TRUE(reading) << "the helper never waited for its request";
+    EXPECT_EQ(open, (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(run.readAllStandardOutput(), "invalid 1 no-header\n");
+}

@@ -6,6 +6,7 @@
 // reaches what it writes.
 
 #include "tuner/apply/ApplyProtocol.h"
+#include "platform/StandardOptions.h"
 #include "platform/linux/StandardDescriptors.h"
 #include "tuner/apply/Links.h"
 #include "tuner/apply/SystemApplier.h"
@@ -98,13 +99,10 @@ std::string readRequest()
 
 int main(int argc, char **argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("qelvor-apply %s\n", QELVOR_APPLY_VERSION);
-        return 0;
+    platform::closeInheritedDescriptors();
+    if (argc == 2) {
+        if (const int answered = platform::answerStandardOption(argc, argv, "qelvor-apply", Usage); answered >= 0)
+            return answered;
     }
     if (argc > 1) {
         std::fputs(Usage, stderr);

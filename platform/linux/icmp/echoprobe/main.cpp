@@ -2,11 +2,12 @@
 // cap_net_raw file capability (or set-user-id root where the file system holds no capabilities),
 // it closes what it inherited, makes itself non-dumpable, opens one raw socket, gives up every
 // privilege and only then reads requests (ProbeProtocol.h) from its standard input, answering on
-// its standard output. It takes no arguments and no environment, and links the C and C++
-// runtimes alone (the C++ one statically), so no other library's code runs while it holds a
-// privilege.
+// its standard output. It takes no environment and no argument but --help and --version (answered
+// once the privilege is given up), and links the C and C++ runtimes alone (the C++ one
+// statically), so no other library's code runs while it holds a privilege.
 
 #include "platform/linux/icmp/echoprobe/ProbeServer.h"
+#include "platform/StandardOptions.h"
 #include "platform/linux/StandardDescriptors.h"
 
 #include <dirent.h>
@@ -35,15 +36,11 @@ namespace probe = platform::probe;
 
 namespace {
 
-// Every descriptor beyond 0-2 that a careless parent left open (a file of the monitor without
-// close-on-exec, say) is closed before anything else runs.
-void closeInheritedDescriptors()
-{
-    if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
-        return;
-    for (int fd = 3; fd < 65536; ++fd)   // kernels before 5.9
-        ::close(fd);
-}
+constexpr const char *Usage =
+    "Usage: echoprobe\n"
+    "Sends ICMP echo requests for the Tellurate monitor's ping and trace route when this user may\n"
+    "open no ICMP socket. The monitor starts it and writes requests on its standard input; it\n"
+    "takes no arguments besides --help and --version, and answers those without its privilege.\n";
 
 // Real ids for all (the helper may be installed set-user-id), no capability in any set, and
 // no way to gain one again by running another program. Checked afterwards, not assumed.
@@ -121,15 +118,24 @@ std::uint16_t randomIdentifier()
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    closeInheritedDescriptors();
+    platform::closeInheritedDescriptors();
     // At once, not by the kernel's rule at exec: a launcher that kept its capabilities until the
     // exec leaves the process dumpable, and another process of this user could then take the raw
     // socket (pidfd_getfd) or read our memory.
     if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
         return 3;
     ::clearenv();
+    if (argc > 1) {
+        // Asked from a terminal: answered as the plain user, the privilege given up first.
+        if (!platform::standardDescriptorsOpen() || !dropPrivileges())
+            return 3;
+        const int answered = platform::answerStandardOption(argc, argv, "echoprobe", Usage);
+        if (answered < 0)
+            std::fputs(Usage, stderr);
+        return answered < 0 ? 2 : answered;
+    }
     // A monitor that goes away ends the helper at its next answer.
     ::signal(SIGPIPE, SIG_DFL);
     if (!platform::standardDescriptorsOpen())
