@@ -4,11 +4,13 @@
 # machine's load is the same for each: on this host's interfaces, and in a network namespace
 # whose loopback carries about 100 pings a second. Then the monitor alone in a namespace holding
 # 1,000 interfaces. Runs the real program on its own Xvfb display; the peers get a terminal of
-# their own (script). Needs root for the namespaces and to install bmon and nload when missing.
+# their own (script). ROUNDS rounds (3) of each case, then the median ratio. Needs root for the
+# namespaces and to install bmon and nload when missing.
 set -u
 build=${1:-build}
 bin=$(cd "$build/bin" && pwd)/tellurate
 seconds=${SECONDS_TO_MEASURE:-20}
+rounds=${ROUNDS:-3} # the machine is shared: several rounds, each one with all three side by side
 [ -x "$bin" ] || { echo "monitor_cpu: build first ($bin missing)"; exit 1; }
 
 bench=monitor_cpu
@@ -77,10 +79,25 @@ side_by_side() {
     awk -v a="${before[i]}" -v b="${after[i]}" -v s="$seconds" -v n="${names[i]}" \
       'BEGIN { printf "  %-26s %5.2f %% of one core\n", n, (b - a) / 1e9 / s * 100 }'
   done
-  awk -v o="$((after[0] - before[0]))" -v b="$((after[1] - before[1]))" -v n="$((after[2] - before[2]))" \
-    'BEGIN { if (b > 0 && n > 0) printf "  %-26s %5.2f x bmon, %5.2f x nload\n", "ours", o / b, o / n }'
+  local ratio
+  ratio=$(awk -v o="$((after[0] - before[0]))" -v b="$((after[1] - before[1]))" -v n="$((after[2] - before[2]))" \
+    'BEGIN { if (b > 0 && n > 0) printf "%.2f %.2f", o / b, o / n }')
+  if [ -n "$ratio" ]; then
+    printf '  %-26s %5.2f x bmon, %5.2f x nload (load %s)\n' ours ${ratio} "$(cut -d' ' -f1 /proc/loadavg)"
+    ratios+=("$ratio")
+  fi
   for p in "$ours" "$bmon" "$nload"; do kill "$p" 2>/dev/null; done
   wait "$ours" 2>/dev/null
+}
+
+# rounds LABEL PREFIX...: side_by_side $rounds times, then the median ratios.
+rounds() {
+  ratios=()
+  local r
+  for r in $(seq "$rounds"); do side_by_side "$1, round $r" "${@:2}"; done
+  [ "${#ratios[@]}" -gt 0 ] || return
+  printf '%s\n' "${ratios[@]}" | sort -n | awk -v l="$1" '{ b[NR] = $1; n[NR] = $2 }
+    END { m = int((NR + 1) / 2); printf "%s: median over %d rounds: ours %.2f x bmon\n", l, NR, b[m] }'
 }
 
 # measure LABEL PREFIX...: the monitor alone.
@@ -106,7 +123,7 @@ if ! command -v bmon >/dev/null || ! command -v nload >/dev/null; then
   echo "bmon or nload missing (root installs them): the monitor alone"
   measure "host interfaces ($(ls /sys/class/net | wc -l))"
 else
-  side_by_side "host interfaces ($(ls /sys/class/net | wc -l)), idle"
+  rounds "host interfaces ($(ls /sys/class/net | wc -l)), idle"
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -120,7 +137,7 @@ ip netns exec "$ns" ping -q -i 0.01 127.0.0.1 >/dev/null 2>&1 &
 pinger=$!
 pids+=("$pinger")
 if command -v bmon >/dev/null && command -v nload >/dev/null; then
-  side_by_side "namespace loopback, ~100 pings/s" ip netns exec "$ns"
+  rounds "namespace loopback, ~100 pings/s" ip netns exec "$ns"
 fi
 kill "$pinger" 2>/dev/null
 for i in $(seq 1 1000); do echo "link add ifb$i type ifb"; done | ip -n "$ns" -batch -

@@ -23,15 +23,24 @@ ip netns add "$ns" && ip -n "$ns" link set lo up || exit 1
 run() { ip netns exec "$ns" env QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.qpa.*=false" "$program" "$@" \
           2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2); }
 
+cpu_of() { sed -n 's/.*(cpu \([0-9.]*\) s.*/\1/p' <<<"$1"; }
+load() { cut -d' ' -f1 /proc/loadavg; }
 for round in 1 2 3; do
-  run bare
-  for sockets in 25 99; do run full "$sockets"; done
+  bare=$(run bare)
+  echo "$bare"
+  for sockets in 25 99; do
+    ours=$(run full "$sockets")
+    echo "$ours"
+    awk -v o="$(cpu_of "$ours")" -v b="$(cpu_of "$bare")" -v s="$sockets" -v l="$(load)" \
+      'BEGIN { if (b > 0) printf "  %d sockets: %.2f x the bare loop in CPU (target <= 1.1; load %s)\n", s, o / b, l }'
+  done
 done
 # Load about 2: a second process keeps a core busy during the scan.
 bash -c 'while :; do :; done' &
 spinner=$!
-echo "with one other busy process:"
+echo "with one other busy process (load before it: $(uptime | sed 's/.*load average: //')):"
 run full 25
+echo "  load after: $(uptime | sed 's/.*load average: //') (the stall target, < 20 ms, is for load about 2)"
 kill "$spinner"; wait "$spinner" 2>/dev/null; spinner=""
 if command -v nmap >/dev/null; then
   # nmap needs listeners too: the same four ports, held by a helper for the runs.

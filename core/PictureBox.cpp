@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 namespace core {
 
 PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
@@ -58,6 +60,7 @@ template <class Paint>
 void PictureBox::paint(Paint &&draw)
 {
     ensureImage();
+    flushLines(); // drawing order is kept
     if (!m_batching) {
         QPainter p(&m_image);
         draw(p);
@@ -75,10 +78,32 @@ void PictureBox::endBatch()
     m_batching = false;
     // A batch that drew the picture already shown (a quiet graph) needs no repaint: comparing
     // costs far less than painting and flushing the widget again.
-    if (m_image != m_shown) {
+    if (!sameAsShown()) {
         m_shown = m_image;
         update();
     }
+}
+
+// Byte for byte: a difference in the unused byte of a pixel only costs a repaint. (QImage's own
+// comparison goes pixel by pixel and cost more than the lines drawn.)
+bool PictureBox::sameAsShown() const
+{
+    if (m_shown.isNull() || m_shown.size() != m_image.size() || m_shown.format() != m_image.format() ||
+        m_shown.bytesPerLine() != m_image.bytesPerLine())
+        return false;
+    return m_shown.constBits() == m_image.constBits() ||
+           std::memcmp(m_shown.constBits(), m_image.constBits(), size_t(m_image.sizeInBytes())) == 0;
+}
+
+void PictureBox::flushLines()
+{
+    if (m_lines.isEmpty())
+        return;
+    if (!m_painter)
+        m_painter = std::make_unique<QPainter>(&m_image);
+    m_painter->setPen(QPen(m_linesColor, 0));
+    m_painter->drawLines(m_lines.constData(), int(m_lines.size()));
+    m_lines.clear();
 }
 
 void PictureBox::keepBackdrop(const QByteArray &key)
@@ -106,6 +131,14 @@ double PictureBox::scaleHeight() const { return innerRect().height(); }
 
 void PictureBox::drawLine(QPointF from, QPointF to, const QColor &color)
 {
+    if (m_batching) {
+        ensureImage();
+        if (!m_lines.isEmpty() && color != m_linesColor)
+            flushLines();
+        m_linesColor = color;
+        m_lines.append(QLineF(from, to));
+        return;
+    }
     paint([&](QPainter &p) {
         p.setPen(QPen(color, 0));
         p.drawLine(from, to);

@@ -3,6 +3,8 @@
 #include "core/PictureSurface.h"
 
 #include <QImage>
+#include <QLineF>
+#include <QList>
 #include <QPainter>
 #include <QWidget>
 
@@ -47,8 +49,14 @@ private:
     // The painter of the batch, opened on first use; a plain painter outside a batch.
     template <class Paint>
     void paint(Paint &&draw);
-    void finishBatchPainter() { m_painter.reset(); }
+    void flushLines();
+    void finishBatchPainter()
+    {
+        flushLines();
+        m_painter.reset();
+    }
     void showUnbatched();
+    bool sameAsShown() const;
 
     QImage m_image;
     QColor m_backColor = Qt::white;
@@ -60,6 +68,10 @@ private:
     QImage m_backdrop;                   // shares its pixels with the image until either is drawn on
     QImage m_shown;                      // the image as the last batch left it
     QByteArray m_backdropKey;
+    // A batch's lines in one colour, drawn together with one pen: the same pixels as one call
+    // each, since every segment is still stroked on its own.
+    QList<QLineF> m_lines;
+    QColor m_linesColor;
 };
 
 } // namespace core

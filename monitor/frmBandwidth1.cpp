@@ -1,4 +1,5 @@
 #include "monitor/frmBandwidth1.h"
+#include "core/FigureLabel.h"
 #include "core/Twips.h"
 
 #include "core/NumberPicture.h"
@@ -19,16 +20,17 @@ namespace {
 const QString kTotalPicture = QStringLiteral("###,###,###,###,##0 KB");
 const QString kSpeedPicture = QStringLiteral("###,###,###,###,#0.#0 Kb/S");
 
+// The figures change every tick: labels that shape a new text once and paint from that.
 QLabel *boxedValue(const QString &name)
 {
-    auto *label = new QLabel;
+    auto *label = new core::FigureLabel;
     label->setObjectName(name);
     label->setAccessibleDescription(name);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setMinimumWidth(140);
     label->setContentsMargins(4, 1, 4, 1);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setSelectable(true);
     return label;
 }
 
@@ -200,7 +202,7 @@ void frmBandwidth1::buildUi()
     PIC1->setAccessibleDescription(QStringLiteral("PIC1"));
     PIC1->setAccessibleName(QStringLiteral("Download speed graph"));
     PIC1->setFixedSize(core::twips(5685), core::twips(1750));
-    lblScale = new QLabel(PIC1);
+    lblScale = new core::FigureLabel(QString(), PIC1);
     lblScale->setObjectName(QStringLiteral("lblScale"));
     lblScale->setAccessibleDescription(QStringLiteral("lblScale"));
     // Painted over the graph at every repaint of the graph: a palette and a font, not a style
@@ -216,12 +218,11 @@ void frmBandwidth1::buildUi()
 
     auto *speeds = new QVBoxLayout;
     speeds->setSpacing(1);
-    lblDownloadSpeedTop = named(new QLabel(QStringLiteral("Top download speed:")), QStringLiteral("lblDownloadSpeedTop"));
-    lblUploadSpeedTop = named(new QLabel(QStringLiteral("Top upload speed:")), QStringLiteral("lblUploadSpeedTop"));
-    lblDownloadSpeedAverage =
-        named(new QLabel(QStringLiteral("Average download speed:")), QStringLiteral("lblDownloadSpeedAverage"));
-    lblUploadSpeedAverage =
-        named(new QLabel(QStringLiteral("Average upload speed:")), QStringLiteral("lblUploadSpeedAverage"));
+    const auto figure = [](const char *text) { return new core::FigureLabel(QLatin1String(text)); };
+    lblDownloadSpeedTop = named(figure("Top download speed:"), QStringLiteral("lblDownloadSpeedTop"));
+    lblUploadSpeedTop = named(figure("Top upload speed:"), QStringLiteral("lblUploadSpeedTop"));
+    lblDownloadSpeedAverage = named(figure("Average download speed:"), QStringLiteral("lblDownloadSpeedAverage"));
+    lblUploadSpeedAverage = named(figure("Average upload speed:"), QStringLiteral("lblUploadSpeedAverage"));
     for (QLabel *label : {lblDownloadSpeedTop, lblUploadSpeedTop, lblDownloadSpeedAverage, lblUploadSpeedAverage})
         speeds->addWidget(label);
     main->addLayout(speeds);

@@ -15,10 +15,11 @@ PacingFiles::PacingFiles(QString programFolder, QString cacheFolder, WritableTes
 
 bool PacingFiles::defaultWritable(const QString &folder)
 {
-    // Only a folder of the user's own: files root leaves in an installed folder keep the package
-    // manager from removing it, and a shared folder is no place for them either.
+    // Only a folder of the user's own, and never for root: root owns every installed folder, and
+    // files it leaves there keep the package manager from removing the folder. A shared folder is
+    // no place for them either.
     const QFileInfo info(folder);
-    return info.isDir() && info.isWritable() && info.ownerId() == ::geteuid();
+    return ::geteuid() != 0 && info.isDir() && info.isWritable() && info.ownerId() == ::geteuid();
 }
 
 QString PacingFiles::transientFolder() const

@@ -8,8 +8,8 @@ namespace tuner {
 
 // The file work of each pacing step: the shipped "timer.tmr" is copied to "copia.bak" and to
 // "timer.bak" and each copy deleted again. The copies go to the program folder when it is the
-// user's own and writable, else to the user's cache folder, so an installed tuner still runs and
-// leaves nothing in its folder, also when run as root.
+// user's own and writable and the user is not root, else to the user's cache folder, so an
+// installed tuner still runs and leaves nothing in its folder, also when run as root.
 class PacingFiles {
 public:
     using WritableTest = std::function<bool(const QString &folder)>;
@@ -28,8 +28,8 @@ public:
     // The same with timer.bak; its failures do not matter to the run.
     void copyTimerBak() const;
 
-    // The program folder when it is the user's own and writable, else the cache folder: where the tuner's transient
-    // files go (the run's copies, the interface lister's file).
+    // The program folder when it is the user's own and writable (never for root), else the cache
+    // folder: where the tuner's transient files go (the run's copies, the interface lister's file).
     QString transientFolder() const;
 
 private:

@@ -5,6 +5,7 @@
 #include "tests/fakes/ManualClock.h"
 #include "tests/fakes/RecordingRegistryStore.h"
 #include "tuner/InterfacePage.h"
+#include "tuner/PacingFiles.h"
 #include "tuner/TrafficPanel.h"
 #include "tuner/a.h"
 #include "tuner/clsRegistry.h"
@@ -30,20 +31,25 @@ protected:
                        fakes::makeRow(2, QStringLiteral("eth0"))});
     }
 
-    void writeFile(const QString &name, const QByteArray &content)
+    void writeFile(const QString &name, const QByteArray &content, const QString &where = {})
     {
-        QFile file(QDir(folder.path()).filePath(name));
+        const QString in = where.isEmpty() ? folder.path() : where;
+        ASSERT_TRUE(QDir().mkpath(in));
+        QFile file(QDir(in).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    // The lister's output as the window will find it: "first", the ids, "last".
+    // The lister's output as the window will find it: "first", the ids, "last", in the folder
+    // that takes the window's transient files (the cache, when the test runs as root).
     void listInterfaces(const QStringList &ids)
     {
         QByteArray text = "\"first\"\n";
         for (const QString &id : ids)
             text += "\"" + id.toUtf8() + "\"\n";
-        writeFile(QStringLiteral("interfaz.txt"), text + "\"last\"\n");
+        writeFile(QStringLiteral("interfaz.txt"), text + "\"last\"\n",
+                  tuner::PacingFiles(folder.path(), cacheFolder()).transientFolder());
     }
+    QString cacheFolder() const { return cache.filePath(QStringLiteral("qelvor")); }
     void setEnglish(bool on)
     {
         const QString marker = QDir(folder.path()).filePath(QStringLiteral("english.dll"));
@@ -56,7 +62,7 @@ protected:
     void open()
     {
         window = std::make_unique<tuner::a>(
-            TunerServices{recorder, table, clock, folder.path(), cache.filePath(QStringLiteral("qelvor")), helper,
+            TunerServices{recorder, table, clock, folder.path(), cacheFolder(), helper,
                           procSys, configFolder});
         stopTimers();
         recorder.writes.clear();

@@ -1,4 +1,5 @@
 #include "core/LinkLabel.h"
+#include "tests/support/EventLoop.h"
 #include "tests/tuner/TunerFixture.h"
 #include "tuner/InterfacePage.h"
 #include "tuner/PacingFiles.h"
@@ -15,12 +16,15 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 using tuner::ParameterPages;
@@ -34,6 +38,80 @@ QString heard(QWidget *control)
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
     return face ? face->text(QAccessible::Name) : QStringLiteral("(none)");
 }
+
+constexpr uid_t kNobody = 65534;
+
+// Runs the current test again in a child process as `user` (uid and gid, no supplementary
+// groups; setpriv drops them before the exec), on the offscreen platform, with `extra` added to
+// the environment. The child's failures fail the test here, and so does a child that skipped.
+// Root may write where a normal user may not: what a user meets is seen only in such a child.
+void runAs(uid_t user, const QList<QPair<QString, QString>> &extra = {})
+{
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"GTEST_OUTPUT", "DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto &[name, value] : extra)
+        env.insert(name, value);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(QDir::rootPath());
+    child.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
+                 QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(test->test_suite_name()),
+                                                           QLatin1String(test->name()))});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the child as uid " << user << " did not end";
+    const QByteArray said = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << said.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test.")) << "ran and passed as uid " << user << ":\n" << said.toStdString();
+}
+
+// What inotify reports in one folder: every name with an event, and those that appeared in it
+// (created or moved into it); read once the work is done.
+class FolderWatch {
+public:
+    explicit FolderWatch(const QString &folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_ok = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                     IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM) >= 0;
+    }
+    ~FolderWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderWatch(const FolderWatch &) = delete;
+    FolderWatch &operator=(const FolderWatch &) = delete;
+
+    bool ok() const { return m_ok; }
+    // Every name with an event so far, and of those the names that appeared, each once and sorted.
+    void read(QStringList &touched, QStringList &appeared)
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                const QString name = event->len ? QFile::decodeName(event->name) : QStringLiteral("(the folder)");
+                if (!touched.contains(name))
+                    touched << name;
+                if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && !appeared.contains(name))
+                    appeared << name;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        touched.sort();
+        appeared.sort();
+    }
+
+private:
+    int m_fd;
+    bool m_ok = false;
+};
 
 class TunerWindowTest : public tuner_testing::TunerFixture {
 protected:
@@ -388,6 +466,107 @@ TEST_F(InterfacePageTest, TimerRefreshesTheChosenInterface)
     EXPECT_EQ(cell(1), QStringLiteral("eth0"));
 }
 
+// The tuner run from a program folder that is not the user's to fill: by a normal user from an
+// installed folder (read-only to the user) or one the user may write to through its group, and
+// by root from an installed folder. Every transient file goes to the user's cache, and the
+// program folder gains nothing.
+struct ForeignFolderCase {
+    const char *name;
+    gid_t group;                     // the folder's group; its owner is root
+    QFile::Permissions permissions;
+    uid_t user;                      // who runs the tuner
+};
+
+constexpr auto kReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                           | QFile::ReadOther | QFile::ExeOther;
+
+void PrintTo(const ForeignFolderCase &c, std::ostream *out) { *out << c.name; }
+
+const ForeignFolderCase kForeignFolders[] = {
+    {"Installed", 0, kReadable, kNobody},
+    {"WritableThroughTheUsersGroup", kNobody, kReadable | QFile::WriteGroup, kNobody},
+    {"InstalledRunByRoot", 0, kReadable, 0},
+};
+
+class TunerOverAForeignFolder : public TunerWindowTest, public ::testing::WithParamInterface<ForeignFolderCase> {
+protected:
+    static constexpr const char *kProgramVariable = "TUNER_TEST_PROGRAM_FOLDER";
+
+    // In the child: the window over the given program folder, the cache where the program puts
+    // it, through its start-up (the interface lister) and a whole Accelerate run (the copies).
+    void runTheWindow(const QString &programFolder)
+    {
+        const QString userCache =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/qelvor");
+        window = std::make_unique<tuner::a>(
+            TunerServices{recorder, table, clock, programFolder, userCache, helper, procSys, configFolder});
+        stopTimers();
+        EXPECT_TRUE(window->interfaceIds().ids().contains(QStringLiteral("lo"))) << "the lister's file was read";
+        window->show();
+        window->Timer3.setInterval(0);
+        QTest::mouseClick(window->cmdAcelerar, Qt::LeftButton);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return window->openMessage() != nullptr; }, 30000));
+        EXPECT_EQ(window->openMessage()->text(), QStringLiteral("Su conexión a Internet ha sido acelerada con éxito."))
+            << "every step made its copy";
+        EXPECT_EQ(window->barProgreso->value(), tuner::a::kSteps);
+    }
+};
+
+TEST_P(TunerOverAForeignFolder, PutsEveryTransientFileInTheUsersCache)
+{
+    if (const QString given = qEnvironmentVariable(kProgramVariable); !given.isEmpty()) {
+        runTheWindow(given);
+        return;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to lay out a program folder of another user";
+    const ForeignFolderCase c = GetParam();
+
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    ASSERT_TRUE(QFile::setPermissions(base.path(), kReadable));
+    const QString program = base.filePath(QStringLiteral("program"));
+    const QString home = base.filePath(QStringLiteral("home"));
+    const QString userCache = home + QStringLiteral("/cache/qelvor"); // made before, so it can be watched
+    ASSERT_TRUE(QDir().mkpath(program) && QDir().mkpath(userCache));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BIN_DIR "/interfaz"), program + QStringLiteral("/interfaz")));
+    QFile timer(program + QStringLiteral("/timer.tmr"));
+    ASSERT_TRUE(timer.open(QIODevice::WriteOnly) && timer.write("pacing") == 6);
+    timer.close();
+    ASSERT_TRUE(QFile::setPermissions(timer.fileName(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_EQ(::chown(QFile::encodeName(program).constData(), 0, c.group), 0);
+    ASSERT_TRUE(QFile::setPermissions(program, c.permissions));
+    for (const QString &mine : {home, home + QStringLiteral("/cache"), userCache})
+        ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), c.user, c.user), 0);
+    const QStringList shipped = QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    FolderWatch programWatch(program), cacheWatch(userCache);
+    ASSERT_TRUE(programWatch.ok() && cacheWatch.ok());
+    runAs(c.user, {{QLatin1String(kProgramVariable), program},
+                 {QStringLiteral("HOME"), home},
+                 {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache")},
+                 {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config")}});
+
+    QStringList touched, appeared;
+    programWatch.read(touched, appeared);
+    EXPECT_EQ(touched, QStringList()) << "nothing in the program folder was created or changed";
+    EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), shipped);
+
+    touched.clear();
+    appeared.clear();
+    cacheWatch.read(touched, appeared);
+    // The lister writes its file aside and renames it into place.
+    appeared.removeIf([](const QString &name) { return name.startsWith(QLatin1String("interfaz.txt.tmp.")); });
+    EXPECT_EQ(appeared, QStringList({QStringLiteral("copia.bak"), QStringLiteral("interfaz.txt"),
+                                     QStringLiteral("timer.bak")}));
+    EXPECT_EQ(QDir(userCache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("interfaz.txt")})
+        << "the copies are deleted again; the lister's file stays for the next start";
+    EXPECT_EQ(QFileInfo(userCache + QStringLiteral("/interfaz.txt")).ownerId(), c.user);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, TunerOverAForeignFolder, ::testing::ValuesIn(kForeignFolders),
+                         [](const ::testing::TestParamInfo<ForeignFolderCase> &row) { return std::string(row.param.name); });
+
 } // namespace
 
 namespace {
@@ -420,6 +599,7 @@ TEST_F(PacingFilesTest, CopiesGoBesideTheProgramOrToTheCacheWhenItsFolderIsReadO
 TEST_F(PacingFilesTest, ALeftoverCopyIsReplacedAndAMissingSourceFails)
 {
     const tuner::PacingFiles files(program.path(), cacheFolder());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(files.backupPath()).absolutePath()));
     QFile leftover(files.backupPath());
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.close();
@@ -450,8 +630,10 @@ TEST_F(PacingFilesTest, AProgramFolderOfAnotherUserSendsTheTransientFilesToTheCa
 
 TEST_F(PacingFilesTest, AReadOnlyProgramFolderSendsTheCopiesToTheCache)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; the folder choice itself is covered above";
+    if (geteuid() == 0) {
+        runAs(kNobody); // root writes into read-only folders
+        return;
+    }
     ASSERT_TRUE(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner));
     const tuner::PacingFiles files(program.path(), cacheFolder());
     EXPECT_TRUE(files.copyBackup());

@@ -39,7 +39,7 @@ bool usable(const char *name) { return std::strpbrk(name, "\"\\") == nullptr; }
 } // namespace
 
 // With no argument the file goes beside the program; the tuner names another folder (the user's
-// cache) when the program folder is read-only, as it is once installed.
+// cache) when the program folder is not the user's own, as an installed one is, or runs as root.
 int main(int argc, char **argv)
 {
     if (const int answered = platform::answerStandardOption(argc, argv, "interfaz", kUsage); answered >= 0)

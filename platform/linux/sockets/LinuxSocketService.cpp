@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 namespace platform {
 
@@ -54,7 +55,12 @@ public:
     enum class State { Closed, Connecting, Connected, Listening, Bound };
 
     explicit LinuxStreamSocket(LinuxSocketService &service) : m_service(service) {}
-    ~LinuxStreamSocket() override { close(); }
+    ~LinuxStreamSocket() override
+    {
+        close();
+        if (m_spare >= 0)
+            ::close(m_spare);
+    }
 
     void setHandlers(Handlers handlers) override { m_handlers = std::move(handlers); }
 
@@ -64,7 +70,11 @@ public:
         m_protocol = SocketProtocol::Tcp;
         m_remote = remote;
         m_id = m_service.enlist(this);
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        // The socket of an attempt refused at once connects again as a new one would: a scan
+        // of the loopback spends no socket() and close() per closed port.
+        m_fd = localPort == 0 ? std::exchange(m_spare, -1) : -1;
+        if (m_fd < 0)
+            m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_fd < 0)
             return failSoon(errno);
         if (localPort != 0) {
@@ -78,10 +88,15 @@ public:
                 return failSoon(errno);
             // A refusal on this machine (the loopback, a local address) is usually in before
             // connect returns: reported from the loop at once, without the set or a deadline.
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0)
+            // Asking with a second connect (EALREADY while the attempt is out, 0 once it is
+            // through) takes the error and leaves the socket unconnected, ready to be used again.
+            if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 && errno != EALREADY &&
+                errno != EINPROGRESS && errno != EINTR) {
+                const int error = errno;
+                if (error == ECONNREFUSED && localPort == 0)
+                    m_spare = std::exchange(m_fd, -1);
                 return failSoon(error);
+            }
         }
         // Done or in progress: writable (or in error) once the outcome is known.
         if (!m_service.watch(m_fd, m_id, EPOLLOUT, true))
@@ -404,6 +419,7 @@ private:
     State m_state = State::Closed;
     SocketProtocol m_protocol = SocketProtocol::Tcp;
     int m_fd = -1;
+    int m_spare = -1; // an IPv4 stream socket whose attempt was refused at once (unconnected), or -1
     std::uint64_t m_id = 0;
     Endpoint m_remote;
     LinuxSocketService::Deadlines::iterator m_deadline;

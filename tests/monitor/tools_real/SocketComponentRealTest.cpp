@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -138,6 +139,47 @@ TEST_F(SocketComponentReal, ConnectFailuresCarryTheirNumbers)
         EXPECT_EQ(socket->state(e[0].toInt()), tools::SocketComponent::State::Closed);
     }
     EXPECT_EQ(sockets->openSockets(), 0u);
+}
+
+TEST_F(SocketComponentReal, AnElementRefusedManyTimesStillConnectsAndHoldsOneHandle)
+{
+    // The socket of a refused attempt is used again for the next one: each refusal must still be
+    // reported as one, a port that listens must still be reached, and no handle may pile up.
+    const auto handles = [] {
+        int n = 0;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            n += entry.is_symlink();
+        return n;
+    };
+    Plain server(SOCK_STREAM);
+    ASSERT_TRUE(server.listenOn(0));
+    const int before = handles();
+    QSignalSpy errors(socket.get(), &tools::SocketComponent::error);
+    QSignalSpy connects(socket.get(), &tools::SocketComponent::connected);
+    ASSERT_TRUE(socket->Load(1));
+    constexpr int kRefusals = 40;
+    for (int i = 0; i < kRefusals; ++i) {
+        const int port = 7 + i;
+        ASSERT_TRUE(socket->Connect(1, QStringLiteral("127.0.0.1"), port).ok());
+        ASSERT_TRUE(waitUntil([&] { return errors.size() == i + 1; })) << port;
+        EXPECT_EQ(errors.last()[1].toInt(), platform::SocketRefused) << port;
+        EXPECT_LE(handles(), before + 1) << "after port " << port;
+    }
+    ASSERT_TRUE(socket->Connect(1, QStringLiteral("127.0.0.1"), server.localPort()).ok());
+    ASSERT_TRUE(waitUntil([&] { return connects.size() == 1; }));
+    EXPECT_EQ(errors.size(), kRefusals);
+    const int client = ::accept(server.fd, nullptr, nullptr);
+    ASSERT_GE(client, 0) << "the connection is real";
+    ASSERT_TRUE(socket->SendData(1, QStringLiteral("ping")).ok());
+    char got[4] = {};
+    EXPECT_EQ(::recv(client, got, sizeof got, MSG_WAITALL), 4);
+    EXPECT_EQ(QByteArray(got, 4), "ping");
+    ::close(client);
+
+    ASSERT_TRUE(socket->Connect(1, QStringLiteral("127.0.0.1"), 7).ok());
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == kRefusals + 1; }));
+    socket->Unload(1);
+    EXPECT_EQ(handles(), before) << "an unloaded element keeps no handle";
 }
 
 TEST_F(SocketComponentReal, AConnectThatMeetsItselfIsRefused)
