@@ -158,16 +158,29 @@ TEST_F(ProbeHelper, SendsABurstThenRefusesWhatItsBudgetsDoNotCover)
 TEST_F(ProbeHelper, WaitingProbesAreLimited)
 {
     silence();
-    // Paced below the rate, so that only the waiting limit can refuse.
-    for (int token = 1; token <= probe::MaxWaitingProbes + 1; token += 10) {
+    // Sent below the rate; still, a helper that reads several batches at once (a busy machine)
+    // refuses what goes beyond its burst. Those probes are not waiting and are sent again, so
+    // that only the waiting limit can refuse. An unknown command, answered at once and in order,
+    // tells when every request before it has been read.
+    const auto probeLine = [](std::uint32_t token) {
+        return QByteArray::number(token) + " send-probe ip-4 127.0.0.1 ttl 64 size 0 timeout 60000\n";
+    };
+    std::uint32_t token = 0;
+    int waiting = 0;
+    while (waiting < probe::MaxWaitingProbes) {
         QByteArray requests;
-        for (int t = token; t < token + 10 && t <= probe::MaxWaitingProbes + 1; ++t)
-            requests += QByteArray::number(t) + " send-probe ip-4 127.0.0.1 ttl 64 size 0 timeout 60000\n";
-        m_helper->send(requests);
-        m_helper->process().waitForBytesWritten();
+        for (int i = 0; i < 10 && waiting < probe::MaxWaitingProbes; ++i, ++waiting)
+            requests += probeLine(++token);
+        const QByteArray marker = QByteArray::number(++token);
+        m_helper->send(requests + marker + " sync\n");
+        for (QByteArray answer = m_helper->line(); answer != marker + " unknown-command"; answer = m_helper->line()) {
+            ASSERT_TRUE(answer.endsWith(" rate-limited")) << answer.constData();
+            --waiting;
+        }
         QThread::msleep(25);
     }
-    EXPECT_EQ(m_helper->line(), QByteArray::number(probe::MaxWaitingProbes + 1) + " probes-exhausted");
+    m_helper->send(probeLine(++token));
+    EXPECT_EQ(m_helper->line(), QByteArray::number(token) + " probes-exhausted");
 }
 
 TEST(ProbeHelperBuild, LinksLibcAloneAndCarriesTheHardeningFlags)
