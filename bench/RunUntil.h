@@ -20,3 +20,11 @@ inline bool runUntil(const std::function<bool()> &done)
     loop.exec();
     return done();
 }
+
+// Runs the event loop for `milliseconds`.
+inline void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}

@@ -1,7 +1,9 @@
 // A synthetic year of traffic for N interfaces written through the recorder's store, then the
-// Statorra window opened on it: prints the write time, the database size, and the time from
-// creating the window to its charts drawn.
+// Statorra window opened on it: prints the write time, the database size, the time from
+// creating the window to its charts drawn, and the same from the start of a fresh process (the
+// program's own start: loading, Qt, the display, the database, the window).
 //   history_year DATABASE INTERFACES
+//   history_year --open DATABASE     one window drawn in this process; says "drawn" and ends
 #include "history/TrafficStore.h"
 #include "history/window/StatorraWindow.h"
 
@@ -10,13 +12,23 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QProcess>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace history;
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--open") == 0) {
+        QApplication app(argc, argv);
+        StatorraWindow window(QString::fromLocal8Bit(argv[2]));
+        window.show();
+        window.grab();
+        std::puts("drawn");
+        return 0;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: history_year DATABASE INTERFACES\n");
         return 2;
@@ -74,6 +86,17 @@ int main(int argc, char **argv)
         const QPixmap drawn = window.grab(); // paints every visible chart and table
         const double ms = double(opening.nsecsElapsed()) / 1e6;
         std::printf("window open to charts drawn (run %d): %.0f ms (%dx%d)\n", run, ms, drawn.width(), drawn.height());
+    }
+    for (int run = 1; run <= 3; ++run) {
+        QElapsedTimer starting;
+        starting.start();
+        QProcess fresh;
+        fresh.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open"), path});
+        while (fresh.waitForReadyRead(10000) && !fresh.readAll().contains("drawn")) {
+        }
+        const double ms = double(starting.nsecsElapsed()) / 1e6;
+        fresh.waitForFinished();
+        std::printf("program start to charts drawn (run %d): %.0f ms\n", run, ms);
     }
     return 0;
 }

@@ -78,4 +78,7 @@ ip -n "$routes_ns" link set dummy0 up
 awk 'BEGIN { for (i = 0; i < 500000; i++) printf "route add 10.%d.%d.%d/32 dev dummy0\n", int(i / 65536), int(i / 256) % 256, i % 256 }' |
   ip -n "$routes_ns" -batch - || echo "500,000 routes: ip -batch failed"
 echo "namespace: $(ip -n "$routes_ns" route show table main | wc -l) routes in the main table"
-echo "statistics window, 500,000 routes: $(ip netns exec "$routes_ns" "$bin" stall "$seconds" | sed 's/^statistics window: //')"
+echo "statistics window, 2 routes:       $("$bin" stall "$seconds" | sed 's/^statistics window: //')"
+# A count of this table costs a few hundred ms of CPU and is redone after 200 times that: the CPU
+# is taken over at least two minutes so that it holds counts.
+echo "statistics window, 500,000 routes: $(ip netns exec "$routes_ns" "$bin" stall "$((seconds > 120 ? seconds : 120))" | sed 's/^statistics window: //')"

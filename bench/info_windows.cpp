@@ -2,8 +2,9 @@
 //   info_windows stats SECONDS   CPU of the statistics window at its four refreshes a second
 //   info_windows config RUNS     time from opening the configuration window to both frames filled
 //   info_windows hold N          holds at least N TCP sockets on 127.0.0.1 (a listener, connections)
-//   info_windows stall SECONDS   the statistics window's longest event-loop stall and CPU, after
-//                                its first second (run it in a namespace with a huge routing table)
+//   info_windows stall SECONDS   the statistics window's longest event-loop stall over SECONDS after
+//                                its first second, then its CPU over SECONDS more (run it in a
+//                                namespace with a huge routing table)
 //   info_windows show SECONDS    shows both windows, for a look
 #include "monitor/info/FrmMain.h"
 #include "monitor/info/FrmStats.h"
@@ -64,21 +65,21 @@ int stall(int seconds)
 {
     platform::ProcProtocolStatistics statistics;
     StallMeter meter;
-    QElapsedTimer opening;
-    opening.start();
     meter.start();
     info::FrmStats window(statistics);
     window.show();
     runFor(1000);
     const qint64 openUs = meter.stopUs();
-    const double before = cpuSeconds();
     meter.start();
     runFor(seconds * 1000);
     const qint64 longestUs = meter.stopUs();
+    // The CPU without the meter: its own timer at 1 ms would cost more than the window.
+    const double before = cpuSeconds();
+    runFor(seconds * 1000);
     const double used = cpuSeconds() - before;
-    std::printf("statistics window: longest stall %.1f ms over %d s (%.1f ms in its first second), "
-                "%.2f %% of one core; %s routes counted\n",
-                double(longestUs) / 1000, seconds, double(openUs) / 1000, used / seconds * 100,
+    std::printf("statistics window: longest stall %.1f ms over %d s (%.1f ms in its first second); "
+                "%.2f %% of one core over the next %d s; %s routes counted\n",
+                double(longestUs) / 1000, seconds, double(openUs) / 1000, used / seconds * 100, seconds,
                 qPrintable(window.ListView2->topLevelItem(22)->text(1)));
     return 0;
 }

@@ -9,6 +9,7 @@
 //                                  the window and against ncat)
 //   listener_flood send PORT BYTES [SIZE]  the flooding process for datagrams
 // Asserts nothing.
+#include "bench/RunUntil.h"
 #include "bench/StallMeter.h"
 #include "monitor/tools/FrmPortListen.h"
 #include "platform/linux/sockets/LinuxSocketService.h"
@@ -120,6 +121,8 @@ int window(bool udp, int port, long long amount, int size, const char *self)
         std::fprintf(stderr, "could not listen: %s\n", qPrintable(w.txtStatus->toPlainText()));
         return 1;
     }
+    // Opening and first painting the window are not part of the flood.
+    runFor(300);
     const long before = peakKb();
 
     // Entries logged: one block each (the log starts with an empty line).

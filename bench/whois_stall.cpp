@@ -2,6 +2,7 @@
 // runs in (see whois_stall.bench.sh): the server sends 10 MB (the window keeps the first MB) with
 // or without line breaks; prints how long the answer took to show and the event loop's longest
 // stall meanwhile, and how many stalls passed 50 ms. Asserts nothing.
+#include "bench/RunUntil.h"
 #include "bench/StallMeter.h"
 #include "monitor/tools/frminternetdomain.h"
 #include "platform/linux/names/LinuxNameService.h"
@@ -68,6 +69,8 @@ void run(int line)
     tools::frminternetdomain window(sockets, names, servers);
     window.show();
     window.txtSearch->setText(QStringLiteral("example.com"));
+    // Opening and first painting the window are not part of the query.
+    runFor(300);
 
     // Stalls over 50 ms, counted between the ticks of a 1 ms timer.
     QElapsedTimer gaps;

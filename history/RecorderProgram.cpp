@@ -1,5 +1,6 @@
 #include "history/RecorderProgram.h"
 
+#include "history/CommandLine.h"
 #include "history/Recorder.h"
 #include "history/TrafficHistory.h"
 #include "platform/linux/netlink/NetlinkInterfaceTable.h"
@@ -50,19 +51,15 @@ QString recorderUsage(const QString &program)
         .arg(program, QLatin1String(kSystemDatabase));
 }
 
-int runRecorder(const QString &program, const QStringList &arguments)
+int runRecorder(const QString &program, const QStringList &arguments, const QString &usage)
 {
-    int interval = 30;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        bool good = false;
-        if (arguments[i] == QLatin1String("--interval") && i + 1 < arguments.size())
-            interval = arguments[++i].toInt(&good);
-        if (!good || interval < 1 || interval > 3600) {
-            say(program, QStringLiteral("unknown or bad option %1 (the interval is 1 to 3600 seconds)").arg(arguments[i]));
-            std::fputs(qPrintable(recorderUsage(program)), stderr);
-            return 2;
-        }
+    const platform::Result<int> chosen = recorderInterval(arguments);
+    if (!chosen) {
+        say(program, chosen.error().message);
+        std::fputs(qPrintable(usage.isEmpty() ? recorderUsage(program) : usage), stderr);
+        return 2;
     }
+    const int interval = *chosen;
 
     // Signals are taken synchronously between samples: a stop never cuts a transaction short.
     sigset_t stops;

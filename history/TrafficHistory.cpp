@@ -68,9 +68,12 @@ Result<QStringList> TrafficHistory::interfaces()
 Result<std::vector<HistoryRow>> TrafficHistory::rows(Level level, const QString &interfaceName, std::int64_t from)
 {
     const LevelSql l = sqlOf(level);
+    // The interfaces first, then a range of each one's rows along the table's key (interface,
+    // time): a join with the name test in it would read every row of the table.
     const QByteArray sql = QStringLiteral(
-        "SELECT t.%1, SUM(t.rx), SUM(t.tx) FROM %2 t JOIN interfaces i ON i.id = t.interface_id "
-        "WHERE (?1 = '' OR i.name = ?1) AND t.%1 >= ?2 GROUP BY t.%1 ORDER BY t.%1")
+        "SELECT t.%1, SUM(t.rx), SUM(t.tx) FROM %2 t "
+        "WHERE t.interface_id IN (SELECT id FROM interfaces WHERE ?1 = '' OR name = ?1) AND t.%1 >= ?2 "
+        "GROUP BY t.%1 ORDER BY t.%1")
                                .arg(QLatin1String(l.key), QLatin1String(l.table))
                                .toUtf8();
     Database::Statement q(*m_db, sql.constData());
@@ -102,8 +105,9 @@ Result<std::vector<HistoryRow>> TrafficHistory::rows(Level level, const QString 
 Result<std::vector<HistoryRow>> TrafficHistory::topDays(const QString &interfaceName, int count)
 {
     Database::Statement q(*m_db,
-        "SELECT t.day, SUM(t.rx) AS r, SUM(t.tx) AS s FROM day t JOIN interfaces i ON i.id = t.interface_id "
-        "WHERE ?1 = '' OR i.name = ?1 GROUP BY t.day ORDER BY r + s DESC, t.day DESC LIMIT ?2");
+        "SELECT t.day, SUM(t.rx) AS r, SUM(t.tx) AS s FROM day t "
+        "WHERE t.interface_id IN (SELECT id FROM interfaces WHERE ?1 = '' OR name = ?1) "
+        "GROUP BY t.day ORDER BY r + s DESC, t.day DESC LIMIT ?2");
     q.bind(1, interfaceName);
     q.bind(2, std::int64_t(count));
     std::vector<HistoryRow> rows;

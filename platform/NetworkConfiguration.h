@@ -3,6 +3,7 @@
 #include "platform/Result.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -47,8 +48,18 @@ class NetworkConfiguration {
 public:
     virtual ~NetworkConfiguration() = default;
     virtual Result<FixedInformation> fixedInformation() = 0;
-    // Every network adapter (the loopback interface is none), in interface-index order.
+    // Every network adapter (the loopback interface is none), in interface-index order. Asks
+    // nothing that may keep the caller waiting: what slower sources say of the leases comes in
+    // through refreshLeases().
     virtual Result<std::vector<AdapterInformation>> adapters() = 0;
+    // Asks the sources that may take a while (a network manager over D-Bus) about the leases of
+    // the adapters named (by description), off the caller's thread; adapters() includes their
+    // answers from when the future is finished. Its result: whether the answers changed anything.
+    virtual QFuture<bool> refreshLeases(const QStringList &adapterNames)
+    {
+        Q_UNUSED(adapterNames);
+        return QtFuture::makeReadyFuture(false);
+    }
 };
 
 } // namespace platform

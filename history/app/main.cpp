@@ -1,4 +1,5 @@
 #include "core/ProgramIdentity.h"
+#include "history/CommandLine.h"
 #include "history/HistoryReport.h"
 #include "history/RecorderProgram.h"
 #include "history/window/StatorraWindow.h"
@@ -36,13 +37,10 @@ int fail(const QString &text)
 
 int printJson(const QStringList &args)
 {
-    QString name;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--interface") && i + 1 < args.size() && !args[i + 1].isEmpty())
-            name = args[++i];
-        else
-            return fail(QStringLiteral("unknown or incomplete option %1\n").arg(args[i]) + usage());
-    }
+    const platform::Result<QString> chosen = history::jsonInterface(args.mid(1));
+    if (!chosen)
+        return fail(chosen.error().message + QLatin1Char('\n') + usage());
+    const QString name = *chosen;
     const QString path = history::databasePath();
     auto history = history::TrafficHistory::open(path);
     if (!history)
@@ -72,9 +70,9 @@ int main(int argc, char **argv)
     if (first == QLatin1String("--json"))
         return printJson(args.mid(1));
     if (first == QLatin1String("--record"))
-        return history::runRecorder(kProgram, args.mid(2));
+        return history::runRecorder(kProgram, args.mid(2), usage());
     if (!first.isEmpty())
-        return fail(QStringLiteral("unknown option %1\n").arg(first) + usage());
+        return fail(QStringLiteral("unknown option \"%1\"\n").arg(first) + usage());
 
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 HistoryPage::HistoryPage(const QString &name, bool keepOrder, QWidget *parent)
     : QWidget(parent), chart(new BarChart), table(new QTableWidget(0, 4)), lblTotals(new QLabel),
       cmdExport(new QPushButton(tr("Export CSV..."))), m_keepOrder(keepOrder)
@@ -32,7 +34,9 @@ HistoryPage::HistoryPage(const QString &name, bool keepOrder, QWidget *parent)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths are set from the widest cells at each display (see fitColumns): sizing to contents
+    // would lay out every cell's text, the larger part of opening the window.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     lblTotals->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *split = new QSplitter(Qt::Horizontal);
@@ -68,11 +72,29 @@ void HistoryPage::display(const history::HistoryTable &shown)
             table->setItem(line, c, item);
         }
     }
+    fitColumns();
     lblTotals->setText(tr("Received %1, sent %2, total %3; average per %4: %5")
                            .arg(units::kilobytes(double(shown.rx)), units::kilobytes(double(shown.tx)),
                                 units::kilobytes(double(shown.rx + shown.tx)), shown.periodName,
                                 units::kilobytes(shown.averageBytes())));
     cmdExport->setEnabled(!shown.rows.empty());
+}
+
+void HistoryPage::fitColumns()
+{
+    // A column's texts share one format, whose digits are all equally wide: the one with the most
+    // characters is the widest, and only it is measured.
+    QHeaderView *header = table->horizontalHeader();
+    for (int c = 0; c < table->columnCount(); ++c) {
+        int longest = -1;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (longest < 0 || table->item(row, c)->text().size() > table->item(longest, c)->text().size())
+                longest = row;
+        int width = header->sectionSizeHint(c);
+        if (longest >= 0)
+            width = std::max(width, table->sizeHintForIndex(table->model()->index(longest, c)).width());
+        header->resizeSection(c, width);
+    }
 }
 
 platform::Status HistoryPage::exportTo(const QString &path) const

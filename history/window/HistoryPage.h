@@ -29,6 +29,8 @@ public:
 
 private:
     void askAndExport();
+    // Each column as wide as its widest cell or its title.
+    void fitColumns();
     history::HistoryTable m_shown;
     bool m_keepOrder;
 };

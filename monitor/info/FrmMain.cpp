@@ -169,6 +169,10 @@ FrmMain::FrmMain(platform::NetworkConfiguration &configuration, QWidget *parent)
     Text17 = box(Frame2, "Text17", "NetBIOS Resolution Uses DNS?", {3720, 2280, 735, 285});
 
     connect(Combo1, &QComboBox::activated, this, &FrmMain::selectAdapter);
+    connect(&m_leases, &QFutureWatcher<bool>::finished, this, [this] {
+        if (m_leases.future().resultCount() > 0 && m_leases.result())
+            selectAdapter(m_adapterShown);
+    });
 
     load();
     if (QScreen *s = screen())
@@ -196,10 +200,13 @@ void FrmMain::load()
     const auto adapters = m_configuration.adapters();
     if (!adapters || adapters->empty())
         return;
+    QStringList names;
     for (const platform::AdapterInformation &a : *adapters)
-        Combo1->addItem(a.description);
+        names << a.description;
+    Combo1->addItems(names);
     Combo1->setCurrentIndex(0);
     selectAdapter(0);
+    m_leases.setFuture(m_configuration.refreshLeases(names));
 }
 
 void FrmMain::selectAdapter(int index)
@@ -208,6 +215,7 @@ void FrmMain::selectAdapter(int index)
     const auto adapters = m_configuration.adapters();
     if (!adapters || adapters->empty() || index < 0)
         return;
+    m_adapterShown = index;
     // The set may have shrunk since the list was filled: then the last one.
     const platform::AdapterInformation &a = (*adapters)[std::min<std::size_t>(std::size_t(index), adapters->size() - 1)];
     Text12->setText(adapterTypeText(a.type));

@@ -3,6 +3,7 @@
 #include "monitor/info/XPContainer.h"
 #include "platform/NetworkConfiguration.h"
 
+#include <QFutureWatcher>
 #include <QWidget>
 
 #include <cstdint>
@@ -14,7 +15,9 @@ class QLineEdit;
 namespace info {
 
 // The TCP/IP configuration window: the chosen adapter's set-up and the host-wide parameters, read
-// once when the window opens and, for the adapter, again at every choice. It changes nothing.
+// once when the window opens and, for the adapter, again at every choice. It changes nothing. What
+// slower sources know of the leases (a network manager) is asked once the window shows the rest;
+// the adapter shown is filled in again when they have answered.
 class FrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +47,8 @@ private:
     void load();
 
     platform::NetworkConfiguration &m_configuration;
+    QFutureWatcher<bool> m_leases;
+    int m_adapterShown = 0; // the entry last chosen
 };
 
 } // namespace info

@@ -11,7 +11,7 @@
 namespace tools {
 
 BatchedLog::BatchedLog(QPlainTextEdit *box, int maxLines, int maxCharacters)
-    : QObject(box), m_box(box), m_maxCharacters(maxCharacters)
+    : QObject(box), m_box(box), m_maxCharacters(maxCharacters), m_feed([this](const QString &text) { insert(text); })
 {
     // The document drops its oldest lines itself once it holds this many.
     m_box->setMaximumBlockCount(maxLines);
@@ -19,28 +19,24 @@ BatchedLog::BatchedLog(QPlainTextEdit *box, int maxLines, int maxCharacters)
 
 void BatchedLog::append(const QString &text)
 {
-    m_pending += text;
-    if (m_flushQueued)
-        return;
-    m_flushQueued = true;
-    QMetaObject::invokeMethod(this, &BatchedLog::flush, Qt::QueuedConnection);
+    m_feed.append(text);
+    // What waits beyond what the box keeps would be dropped right after it was shown.
+    m_feed.keepNewest(m_maxCharacters);
 }
 
 void BatchedLog::setText(const QString &text)
 {
-    m_pending.clear();
+    m_feed.clear();
     m_box->setPlainText(LineBreaks::normalised(text));
     trimCharacters();
     m_box->moveCursor(QTextCursor::End);
 }
 
-void BatchedLog::flush()
+void BatchedLog::flush() { m_feed.flush(); }
+
+void BatchedLog::insert(const QString &slice)
 {
-    m_flushQueued = false;
-    if (m_pending.isEmpty())
-        return;
-    const QString text = LineBreaks::normalised(m_pending);
-    m_pending.clear();
+    const QString text = LineBreaks::normalised(slice);
     // Written at the end through a cursor of our own: the user's selection and a view scrolled
     // back stay where they are; a view at the bottom follows the new lines.
     QScrollBar *bar = m_box->verticalScrollBar();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/tools/TextFeed.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,9 +10,10 @@ class QPlainTextEdit;
 namespace tools {
 
 // Appends text to a read-only log box at most once per turn of the event loop, however many
-// entries arrive meanwhile, and keeps only the newest lines and characters, so that a flood of
-// entries neither stalls the window nor grows without bound. Line ends (CR LF, LF, CR) become
-// the box's line breaks.
+// entries arrive meanwhile, and at most TextFeed::kSlice characters at a time, and keeps only the
+// newest lines and characters (of the box and of what waits for it), so that a flood of entries
+// neither stalls the window nor grows without bound. Line ends (CR LF, LF, CR) become the box's
+// line breaks.
 class BatchedLog : public QObject {
     Q_OBJECT
 public:
@@ -27,12 +30,12 @@ public:
     void flush();
 
 private:
+    void insert(const QString &text);
     void trimCharacters();
 
     QPlainTextEdit *m_box;
     int m_maxCharacters;
-    QString m_pending;
-    bool m_flushQueued = false;
+    TextFeed m_feed;
 };
 
 } // namespace tools

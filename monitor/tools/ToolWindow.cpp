@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -114,11 +115,14 @@ protected:
 private:
     static constexpr int kPollMs = 50;
     static constexpr int kTries = 200; // ten seconds for the window manager to frame the window (a busy machine)
+    static constexpr int kRefreshEvery = 10; // half a second without a frame
 
     void check()
     {
         const QRect frame = m_window->frameGeometry();
         const bool framed = frame != m_window->geometry();
+        if (!framed && m_tries % kRefreshEvery == kRefreshEvery - 1)
+            askForTheFrame();
         if (framed || ++m_tries >= kTries) {
             m_poll.stop();
             m_done = true;
@@ -126,6 +130,16 @@ private:
         const QPoint corner = availableTopLeft(m_window);
         if (framed && frame.topLeft() != corner)
             m_window->move(corner);
+    }
+
+    // Qt reads the frame's size again only after a configure event. One read between the
+    // window's mapping and the manager's reparenting (a manager that publishes no frame extents)
+    // stays "no frame" for good; asking to keep the frame where it is makes the manager answer
+    // with a configure event, after which the real frame is read.
+    void askForTheFrame()
+    {
+        if (QWindow *handle = m_window->windowHandle())
+            handle->setFramePosition(handle->framePosition());
     }
 
     QWidget *m_window;

@@ -48,7 +48,13 @@ frminternetdomain::frminternetdomain(platform::StreamSocketService &sockets, pla
       Command4(new QPushButton(QStringLiteral("lookup"), this)),
       txtResponse(new QPlainTextEdit(this)),
       Winsock1(new SocketComponent(sockets, names, this)),
-      m_servers(std::move(servers))
+      m_servers(std::move(servers)),
+      m_shown([this](const QString &text) {
+          // At the end through a cursor of our own: whatever the user is editing or selecting stays.
+          QTextCursor end(txtResponse->document());
+          end.movePosition(QTextCursor::End);
+          end.insertText(text);
+      })
 {
     setObjectName(QStringLiteral("frminternetdomain"));
     setWindowTitle(QStringLiteral("Internet Domain Name Lookup"));
@@ -113,7 +119,9 @@ void frminternetdomain::Command4_Click()
         return;
     }
     setCursor(Qt::WaitCursor);
+    m_shown.clear(); // what a previous answer had still to show
     txtResponse->clear();
+    m_atLineStart = true;
     Winsock1->Close(kSocket); // a query still running ends here, silently
     Winsock1->setLocalPort(kSocket, 0);
     m_server = m_servers.serverFor(txtSearch->text());
@@ -207,10 +215,8 @@ void frminternetdomain::appendResponse(const QString &text)
     if (text.isEmpty())
         return;
     const QString shown = m_longLines.split(SafeText::printable(text));
-    // At the end through a cursor of our own: whatever the user is editing or selecting stays.
-    QTextCursor end(txtResponse->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(shown);
+    m_atLineStart = shown.endsWith(QLatin1Char('\n'));
+    m_shown.append(shown);
 }
 
 void frminternetdomain::endQuery(const QString &line)
@@ -222,12 +228,8 @@ void frminternetdomain::endQuery(const QString &line)
     rest = m_breaks.convert(rest);
     rest += m_breaks.finish();
     appendResponse(rest);
-    if (!line.isEmpty()) {
-        const QTextDocument *document = txtResponse->document();
-        const bool atLineStart = document->isEmpty()
-                                 || document->characterAt(document->characterCount() - 2) == QChar::ParagraphSeparator;
-        appendResponse((atLineStart ? QString() : QStringLiteral("\n")) + line);
-    }
+    if (!line.isEmpty())
+        appendResponse((m_atLineStart ? QString() : QStringLiteral("\n")) + line);
     m_querying = false;
     restorePointer();
 }

@@ -3,6 +3,7 @@
 #include "monitor/tools/ChunkDecoder.h"
 #include "monitor/tools/LineBreaks.h"
 #include "monitor/tools/LongLines.h"
+#include "monitor/tools/TextFeed.h"
 #include "monitor/tools/WhoisServers.h"
 #include "platform/NameService.h"
 #include "platform/StreamSocket.h"
@@ -24,7 +25,8 @@ class SocketComponent;
 // in its ASCII-compatible (IDNA) form; the server's address is looked up for every query. A
 // query that cannot connect, gets nothing for kSilenceMs or runs longer than kQueryLimitMs in all
 // ends with one line naming the server and the reason; an answer longer than kMaxAnswerBytes is
-// cut.
+// cut. The answer goes into the box a slice per turn of the event loop, so a long one never holds
+// the window.
 class frminternetdomain : public QWidget {
     Q_OBJECT
 public:
@@ -38,8 +40,8 @@ public:
     frminternetdomain(platform::StreamSocketService &sockets, platform::NameService &names,
                       WhoisServers servers = {}, QWidget *parent = nullptr);
 
-    // True from the lookup click until the answer has ended or failed.
-    bool querying() const { return m_querying; }
+    // True from the lookup click until the answer has ended or failed and all of it is shown.
+    bool querying() const { return m_querying || !m_shown.idle(); }
     void setSilenceMs(int milliseconds) { Silence.setInterval(milliseconds); }
     void setQueryLimitMs(int milliseconds) { QueryLimit.setInterval(milliseconds); }
 
@@ -58,6 +60,7 @@ private:
     void Winsock1_PeerClosed();
     void Silence_Timer();
     void QueryLimit_Timer();
+    // Queues text for the end of the box.
     void appendResponse(const QString &text);
     // Ends the query: closes the connection, restores the pointer, adds `line` on a line of its own.
     void endQuery(const QString &line = {});
@@ -67,10 +70,12 @@ private:
     WhoisServers m_servers;
     WhoisServer m_server;      // of the query running
     QString m_query;           // the name asked for
-    bool m_querying = false;
+    bool m_querying = false;   // the query's connection is in use
     bool m_connected = false;  // the query's connection was made
     qint64 m_received = 0;     // bytes of this answer
     LongLines m_longLines{kLongestLine};
+    bool m_atLineStart = true; // the box, with what waits for it, ends at a line's start
+    TextFeed m_shown;
     ChunkDecoder m_decoder;
     LineBreaks m_breaks;
 };

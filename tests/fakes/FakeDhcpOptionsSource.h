@@ -3,6 +3,7 @@
 #include "platform/linux/kernel/DhcpOptionsSource.h"
 
 #include <QStringList>
+#include <QThread>
 
 namespace fakes {
 
@@ -12,11 +13,13 @@ public:
     QHash<QString, QString> dhcp4Options(const QString &interfaceName) override
     {
         asked << interfaceName;
+        askedOn = QThread::currentThread();
         return options.value(interfaceName);
     }
 
     QHash<QString, QHash<QString, QString>> options;
     QStringList asked;
+    QThread *askedOn = nullptr; // the thread of the last ask
 };
 
 } // namespace fakes

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QPromise>
 
 #include <linux/if_addr.h>
 #include <net/if.h>
@@ -95,9 +96,48 @@ LinuxNetworkConfiguration::LinuxNetworkConfiguration() : LinuxNetworkConfigurati
 LinuxNetworkConfiguration::LinuxNetworkConfiguration(Files files, DhcpOptionsSource *dhcpOptions)
     : m_files(std::move(files)), m_dhcpOptions(dhcpOptions)
 {
+    m_refresher.setMaxThreadCount(1);
 }
 
 LinuxNetworkConfiguration::~LinuxNetworkConfiguration() = default;
+
+QFuture<bool> LinuxNetworkConfiguration::refreshLeases(const QStringList &adapterNames)
+{
+    if (!m_dhcpOptions)
+        return QtFuture::makeReadyFuture(false);
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    m_refresher.start([this, promise, adapterNames] {
+        QHash<QString, QHash<QString, QString>> fetched;
+        for (const QString &name : adapterNames)
+            if (QHash<QString, QString> options = m_dhcpOptions->dhcp4Options(name); !options.isEmpty())
+                fetched.insert(name, std::move(options));
+        bool changed = false;
+        {
+            std::lock_guard lock(m_optionsMutex);
+            for (const QString &name : adapterNames) {
+                const QHash<QString, QString> now = fetched.value(name);
+                if (m_managerOptions.value(name) == now)
+                    continue;
+                changed = true;
+                if (now.isEmpty())
+                    m_managerOptions.remove(name);
+                else
+                    m_managerOptions.insert(name, now);
+            }
+        }
+        promise->addResult(changed);
+        promise->finish();
+    });
+    return future;
+}
+
+QHash<QString, QString> LinuxNetworkConfiguration::managerOptions(const QString &interfaceName)
+{
+    std::lock_guard lock(m_optionsMutex);
+    return m_managerOptions.value(interfaceName);
+}
 
 Result<FixedInformation> LinuxNetworkConfiguration::fixedInformation()
 {
@@ -175,8 +215,8 @@ Result<std::vector<AdapterInformation>> LinuxNetworkConfiguration::adapters()
         std::optional<DhcpLease> lease = dhclientLease(m_files.leaseFolders, link.name);
         if (!lease || !leaseIsCurrent(*lease, current, now)) {
             lease.reset();
-            if (m_dhcpOptions && !current.isEmpty())
-                lease = leaseFromNetworkManagerOptions(m_dhcpOptions->dhcp4Options(link.name));
+            if (!current.isEmpty())
+                lease = leaseFromNetworkManagerOptions(managerOptions(link.name));
             if (lease && !leaseIsCurrent(*lease, current, now))
                 lease.reset();
         }

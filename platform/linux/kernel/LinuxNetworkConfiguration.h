@@ -4,11 +4,14 @@
 #include "platform/linux/kernel/DhcpOptionsSource.h"
 #include "platform/linux/netlink/RtnetlinkDumps.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -26,7 +29,11 @@ namespace platform {
 // (dhclient, or NetworkManager's dhclient back end), NetworkManager's DHCP options for the device
 // (its internal client writes no such file), and last the kernel's lifetime of a dynamic address
 // (set by every DHCP client: NetworkManager, systemd-networkd), which knows no server. An adapter
-// is DHCP-enabled when it has a lease or an address that is not permanent. Not thread-safe.
+// is DHCP-enabled when it has a lease or an address that is not permanent. NetworkManager's
+// options are those the last refreshLeases() fetched (each D-Bus call may wait up to 500 ms, so
+// adapters() never asks itself). adapters() and fixedInformation() are for one thread;
+// refreshLeases() runs its calls on a thread of this object's, one refresh at a time, and the
+// destructor waits for a refresh under way.
 class LinuxNetworkConfiguration final : public NetworkConfiguration {
 public:
     struct Files {
@@ -46,12 +53,18 @@ public:
 
     Result<FixedInformation> fixedInformation() override;
     Result<std::vector<AdapterInformation>> adapters() override;
+    QFuture<bool> refreshLeases(const QStringList &adapterNames) override;
 
 private:
+    QHash<QString, QString> managerOptions(const QString &interfaceName);
+
     Files m_files;
     std::unique_ptr<DhcpOptionsSource> m_ownDhcpOptions;
     DhcpOptionsSource *m_dhcpOptions;
     RtnetlinkDumps m_dumps;
+    std::mutex m_optionsMutex;
+    QHash<QString, QHash<QString, QString>> m_managerOptions; // by interface, from the last refresh
+    QThreadPool m_refresher; // one thread; destroyed first, so it waits for a refresh under way
 };
 
 // "a.b.c.d" of four address bytes as the kernel sends them; empty for any other length.

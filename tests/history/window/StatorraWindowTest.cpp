@@ -1,5 +1,6 @@
 // The traffic history window on a prepared recording: the known totals, the choice of interface,
-// the "not recording" message, refreshing when the recorder writes, and CSV export.
+// the "not recording" message, refreshing when the recorder writes, CSV export, and tables
+// whose columns fit every cell.
 #include "history/TrafficStore.h"
 #include "history/window/BarChart.h"
 #include "history/window/HistoryPage.h"
@@ -9,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -134,6 +136,29 @@ TEST_F(Window, ExportsTheShownTableAsCsv)
     const auto refused = w.page(3)->exportTo(dir.filePath(QStringLiteral("no/such/folder/x.csv")));
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().message.contains(QStringLiteral("no/such/folder")));
+}
+
+// Columns take the width of their widest cell, wherever it is: the oldest row (shown last)
+// here, with the most digits; and the title where it is wider than every cell.
+TEST(HistoryPageTable, EveryCellAndTitleFitsItsColumn)
+{
+    HistoryTable shown{QStringLiteral("Days"), QStringLiteral("hour"), {}, 0, 0};
+    shown.rows.push_back(HistoryRow{QStringLiteral("2026-09-14 00:00"), 0, 987654321987654ULL, 1});
+    for (int i = 1; i < 300; ++i)
+        shown.rows.push_back(HistoryRow{QStringLiteral("2026-09-14 %1:00").arg(i % 24, 2, 10, QChar('0')), 0,
+                                        std::uint64_t(i) * 1024, 1});
+    HistoryPage page(QStringLiteral("pageDays"), false);
+    page.show();
+    page.display(shown);
+    QTableWidget *table = page.table;
+    ASSERT_EQ(table->rowCount(), 300);
+    ASSERT_TRUE(table->item(299, 1)->text().size() > table->item(0, 1)->text().size() + 6);
+    for (int c = 0; c < table->columnCount(); ++c) {
+        EXPECT_GE(table->columnWidth(c), table->horizontalHeader()->sectionSizeHint(c)) << "title of " << c;
+        for (int r = 0; r < table->rowCount(); ++r)
+            ASSERT_GE(table->columnWidth(c), table->sizeHintForIndex(table->model()->index(r, c)).width())
+                << "row " << r << " column " << c;
+    }
 }
 
 } // namespace

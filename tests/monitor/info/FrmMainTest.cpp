@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <ctime>
 
 using info::FrmMain;
@@ -172,6 +173,39 @@ TEST_F(FrmMainTest, LeaseTimesAreLocalAndANeverExpiringLeaseShowsNoExpiry)
     EXPECT_EQ(w.Text8->text(), QString()) << "no lease";
     EXPECT_EQ(w.Text9->text(), QString());
     EXPECT_EQ(w.Text5->text(), QString());
+}
+
+// A network manager answers over D-Bus, which may take a while: the window shows what it has
+// at once, asks off its thread, and fills in the adapter shown when the answer comes.
+TEST_F(FrmMainTest, TheManagersLeasesComeInAfterTheRest)
+{
+    {
+        FrmMain w(config);
+        ASSERT_EQ(config.refreshAsked, (QList<QStringList>{{"lo", "eth0", "wlan0"}}));
+        Q_EMIT w.Combo1->activated(1);
+        EXPECT_EQ(w.Text2->text(), QStringLiteral("192.0.2.10")) << "shown while the manager is asked";
+        EXPECT_EQ(w.Text11->text(), QStringLiteral("No"));
+        EXPECT_EQ(w.Text5->text(), QString());
+
+        std::vector<AdapterInformation> answered = config.adapterList;
+        answered[1].dhcpEnabled = true;
+        answered[1].dhcpServer = QStringLiteral("192.0.2.67");
+        answered[1].leaseObtained = 1600000000;
+        config.answerRefresh(answered);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Text5->text().isEmpty(); }, 5000));
+        EXPECT_EQ(w.Text5->text(), QStringLiteral("192.0.2.67"));
+        EXPECT_EQ(w.Text11->text(), QStringLiteral("Yes"));
+        EXPECT_FALSE(w.Text8->text().isEmpty());
+        EXPECT_EQ(w.Text2->text(), QStringLiteral("192.0.2.10")) << "still the adapter chosen";
+        EXPECT_EQ(config.refreshAsked.size(), 1) << "asked once per opening";
+    }
+    // A window closed before the answer: the answer goes nowhere.
+    {
+        auto w = std::make_unique<FrmMain>(config);
+        w.reset();
+        config.answerRefresh(config.adapterList);
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(FrmMainTest, AFailingProbeLeavesTheWindowEmptyWithoutAMessage)

@@ -1,13 +1,15 @@
 // The pieces the listener and the domain lookup use to show received bytes: decoding across
-// chunks, line ends, control characters and the bounded, batched log.
+// chunks, line ends, control characters, the sliced feed and the bounded, batched log.
 #include "monitor/tools/BatchedLog.h"
 #include "monitor/tools/ChunkDecoder.h"
 #include "monitor/tools/LineBreaks.h"
 #include "monitor/tools/SafeText.h"
+#include "monitor/tools/TextFeed.h"
 #include "monitor/tools/WhoisServers.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,59 @@ TEST(WhoisServers, TrNamesGoToTheTrServerCaseMatters)
     }
 }
 
+// Each turn of the event loop hands over at most one slice, in order, CR LF kept together.
+TEST(TextFeed, OneBoundedSlicePerTurnOfTheEventLoop)
+{
+    QStringList slices;
+    tools::TextFeed feed([&](const QString &text) { slices << text; }, nullptr, 10);
+    feed.append("0123456789abcdefghi\r");
+    feed.append("\nxyz");
+    EXPECT_TRUE(slices.isEmpty()) << "nothing before the event loop turns";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(slices, QStringList{"0123456789"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slices.last(), "abcdefghi\r\n") << "the pair goes whole";
+    EXPECT_FALSE(feed.idle());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slices.join(""), "0123456789abcdefghi\r\nxyz");
+    EXPECT_TRUE(feed.idle());
+
+    feed.append(QString(35, 'q'));
+    feed.flush();
+    EXPECT_EQ(slices.size(), 3 + 4) << "flush shows everything now, still in slices";
+    for (const QString &slice : slices)
+        EXPECT_LE(slice.size(), 11);
+
+    feed.append("dropped");
+    feed.clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slices.size(), 7);
+}
+
+TEST(TextFeed, KeepNewestDropsTheOldestWaitingTextFromALineStart)
+{
+    struct Case {
+        const char *queued;
+        qsizetype keep;
+        const char *shown;
+    };
+    const Case cases[] = {{"one\ntwo\nthree\n", 100, "eone\ntwo\nthree\n"}, // within the bound
+                          {"one\ntwo\nthree\n", 8, "three\n"},             // whole lines go
+                          {"one\ntwo\nthree\n", 10, "two\nthree\n"},       // exactly at a line start
+                          {"abcdefghij", 4, "ghij"},                        // no line start: cut mid-line
+                          {"abcdef\n", 3, "ef\n"}};                         // none before the end either
+    for (const Case &c : cases) {
+        QString shown;
+        tools::TextFeed feed([&](const QString &text) { shown += text; }, nullptr, 4);
+        feed.append("abcde"); // "abcd" is handed over, "e" waits before the queued text
+        QCoreApplication::processEvents();
+        feed.append(c.queued);
+        feed.keepNewest(c.keep);
+        feed.flush();
+        EXPECT_EQ(shown, QString("abcd") + c.shown) << c.queued << " " << c.keep;
+    }
+}
+
 class BatchedLogTest : public ::testing::Test {
 protected:
     QPlainTextEdit box;
@@ -146,6 +201,26 @@ TEST_F(BatchedLogTest, EntriesShowTogetherOnTheNextTurnOfTheEventLoop)
     log.setText("The port 139 is already open.");
     QCoreApplication::processEvents();
     EXPECT_EQ(box.toPlainText(), "The port 139 is already open.");
+}
+
+TEST_F(BatchedLogTest, AFloodGoesInBoundedSlicesAndOnlyWhatTheBoxKeepsWaits)
+{
+    tools::BatchedLog log(&box, 100000, 100000);
+    qsizetype inserted = 0, largest = 0;
+    QObject::connect(box.document(), &QTextDocument::contentsChange, [&](int, int, int added) {
+        inserted += added;
+        largest = std::max<qsizetype>(largest, added);
+    });
+    for (int i = 0; i < 2000; ++i)
+        log.append(QStringLiteral("\r\n - ") + QString(1000, QChar('a' + i % 26)));
+    QCoreApplication::processEvents();
+    EXPECT_LE(box.document()->characterCount(), tools::TextFeed::kSlice + 1) << "one slice per turn";
+    log.flush();
+    EXPECT_LE(largest, tools::TextFeed::kSlice + 1);
+    // Two million characters came; a box of 100,000 never needed more than about that many.
+    EXPECT_LT(inserted, 100000 + 2 * tools::TextFeed::kSlice);
+    const QStringList lines = box.toPlainText().split('\n');
+    EXPECT_EQ(lines.last(), " - " + QString(1000, QChar('a' + 1999 % 26))) << "the newest entry is whole";
 }
 
 TEST_F(BatchedLogTest, KeepsTheNewestLinesAndCharacters)

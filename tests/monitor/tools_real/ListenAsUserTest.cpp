@@ -1,12 +1,9 @@
 // The port listener as a normal user (uid 65534, no capabilities) in a namespace of the test's
 // own, with the namespace's first unprivileged port set by the test.
 #include "tests/platform/linux/Netns.h"
+#include "tests/support/AsNormalUser.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -35,29 +32,18 @@ TEST_P(ListenAsUser, SaysOnceWhatAPortBelowTheStartNeeds)
 {
     SKIP_UNLESS_ROOT();
     const Case &c = GetParam();
-    // A folder the user may read and run from: the build's own may sit in a private home.
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString program = dir.filePath(QStringLiteral("listen_check"));
-    const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), readable));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(BIN_DIR "/listen_check"), program));
-    ASSERT_TRUE(QFile::setPermissions(program, readable));
+    testing_support::NormalUserFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const QString program = folder.copy(QStringLiteral(BIN_DIR "/listen_check"));
+    ASSERT_FALSE(program.isEmpty());
 
     netns::Loopback ns;
     ASSERT_TRUE(ns.ok());
     ASSERT_TRUE(netns::run("ip netns exec " + ns.name() + " sysctl -qw net.ipv4.ip_unprivileged_port_start="
                            + std::to_string(c.unprivilegedStart)));
-    QProcess listen;
-    listen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    listen.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
-                                        QString::fromStdString(ns.name()), QStringLiteral("setpriv"),
-                                        QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                        QStringLiteral("--clear-groups"), program,
-                                        QString::fromLatin1(c.port)});
-    ASSERT_TRUE(listen.waitForFinished(15000));
-    EXPECT_EQ(QString::fromLocal8Bit(listen.readAllStandardOutput()), QString::fromLatin1(c.shown));
+    const auto shown = testing_support::runAsNormalUser(ns.name(), program, {QString::fromLatin1(c.port)});
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, QString::fromLatin1(c.shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListenAsUser, testing::ValuesIn(kCases),

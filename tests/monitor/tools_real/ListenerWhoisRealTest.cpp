@@ -1,6 +1,7 @@
 // The port listener and the domain lookup on the real socket layer, on the loopback of a
 // namespace of the test's own, against plain sockets and stand-in whois servers.
 #include "monitor/tools/FrmPortListen.h"
+#include "monitor/tools/TextFeed.h"
 #include "monitor/tools/ToolWindow.h"
 #include "monitor/tools/frminternetdomain.h"
 
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -213,7 +215,11 @@ TEST_F(ListenerReal, ALongDatagramGoesOnOverLinesOfAtMost256Characters)
     ASSERT_EQ(::sendto(sender.fd, datagram.constData(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to),
                        sizeof to),
               datagram.size());
-    ASSERT_TRUE(waitUntil([&] { return lines().size() > 2; }));
+    // The log shows it over several turns of the event loop; the time stamp comes last.
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList shown = lines();
+        return shown.size() > 2 && shown.last().contains(" - ");
+    }));
     QStringList log = lines();
     log.removeFirst(); // the empty first line
     // The data's lines, and the last one with the time stamp after it.
@@ -437,7 +443,15 @@ TEST_F(WhoisReal, AnAnswerWithoutLineBreaksIsShownInLinesOfAtMost256Characters)
     WhoisStandIn flood({}, WhoisStandIn::End::FloodOneLine);
     ASSERT_TRUE(flood.ok());
     open(flood.port());
+    // The box takes the answer in slices, one per turn of the event loop, however fast it comes.
+    int inserts = 0, largest = 0;
+    QObject::connect(window->txtResponse->document(), &QTextDocument::contentsChange, [&](int, int, int added) {
+        ++inserts;
+        largest = std::max(largest, added);
+    });
     ASSERT_TRUE(ask("example.com"));
+    EXPECT_LE(largest, tools::TextFeed::kSlice + 1);
+    EXPECT_GT(inserts, 1024 * 1024 / tools::TextFeed::kSlice);
     QStringList lines = answer().split('\n');
     ASSERT_TRUE(lines.takeLast().startsWith("The answer was cut at 1 MB"));
     ASSERT_EQ(lines.size(), 1024 * 1024 / tools::frminternetdomain::kLongestLine);

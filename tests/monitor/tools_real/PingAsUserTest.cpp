@@ -2,13 +2,11 @@
 // ping_group_range allows or refuses unprivileged ICMP sockets, with the program in a folder
 // that holds the probe helper with its capability, without it, or not at all.
 #include "tests/platform/linux/Netns.h"
+#include "tests/support/AsNormalUser.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -34,13 +32,6 @@ const Case kCases[] = {
 
 class PingAsUser : public testing::TestWithParam<Case> {};
 
-bool copyProgram(const QString &from, const QString &to)
-{
-    return QFile::copy(from, to)
-           && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-}
-
 } // namespace
 
 TEST_P(PingAsUser, PingsOrNamesTheFix)
@@ -48,16 +39,13 @@ TEST_P(PingAsUser, PingsOrNamesTheFix)
     SKIP_UNLESS_ROOT();
     const Case &c = GetParam();
     // A program folder the user may read: the programs and the helper, as an install lays them.
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
-                                                      | QFile::ExeGroup));
-    const QString program = dir.filePath(QStringLiteral("ping_check"));
-    const QString helper = dir.filePath(QStringLiteral("echoprobe"));
-    ASSERT_TRUE(copyProgram(QStringLiteral(BIN_DIR "/ping_check"), program));
+    testing_support::NormalUserFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const QString program = folder.copy(QStringLiteral(BIN_DIR "/ping_check"));
+    ASSERT_FALSE(program.isEmpty());
+    const QString helper = folder.path(QStringLiteral("echoprobe"));
     if (c.helper != Helper::Absent) {
-        ASSERT_TRUE(copyProgram(QStringLiteral(BIN_DIR "/echoprobe"), helper));
+        ASSERT_EQ(folder.copy(QStringLiteral(BIN_DIR "/echoprobe")), helper);
     }
     if (c.helper == Helper::WithCapability) {
         ASSERT_EQ(QProcess::execute(QStringLiteral("setcap"), {QStringLiteral("cap_net_raw+ep"), helper}), 0);
@@ -65,14 +53,9 @@ TEST_P(PingAsUser, PingsOrNamesTheFix)
 
     netns::Loopback ns(c.pingGroups);
     ASSERT_TRUE(ns.ok());
-    QProcess ping;
-    ping.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ping.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), QString::fromStdString(ns.name()),
-                                      QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-                                      QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), program,
-                                      QStringLiteral("127.0.0.1")});
-    ASSERT_TRUE(ping.waitForFinished(15000));
-    const QString out = QString::fromLocal8Bit(ping.readAllStandardOutput());
+    const auto pinged = testing_support::runAsNormalUser(ns.name(), program, {QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(pinged);
+    const QString out = *pinged;
 
     EXPECT_TRUE(out.startsWith(QStringLiteral("kind %1\n").arg(QLatin1String(c.kind)))) << out.toStdString();
     const QString shown = QString::fromLatin1(c.shown).replace(QStringLiteral("%1"), helper);

@@ -10,11 +10,6 @@
 #include <QProcess>
 #include <QThread>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <map>
 #include <string>
 
@@ -76,41 +71,6 @@ public:
 
 private:
     QProcess m_process;
-};
-
-// Counts the ICMP echo requests that go out in a namespace, as a raw socket there sees them.
-class EchoRequestCounter {
-public:
-    explicit EchoRequestCounter(const std::string &ns)
-    {
-        netns::Enter in(ns);
-        if (in.ok())
-            m_fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-    }
-    ~EchoRequestCounter()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
-    int count() const { return m_count; }
-    // True once `wanted` requests have gone out; false after five seconds without that many.
-    bool waitFor(int wanted)
-    {
-        char packet[256];
-        pollfd p{m_fd, POLLIN, 0};
-        while (m_count < wanted && ::poll(&p, 1, 5000) == 1) {
-            const ssize_t n = ::recv(m_fd, packet, sizeof packet, 0);
-            const int ihl = n > 20 ? (packet[0] & 0x0f) * 4 : 0;
-            if (ihl > 0 && n > ihl && packet[ihl] == 8)
-                ++m_count;
-        }
-        return m_count >= wanted;
-    }
-
-private:
-    int m_fd = -1;
-    int m_count = 0;
 };
 
 class ProbeHelper : public testing::Test {
@@ -218,26 +178,29 @@ TEST_F(ProbeHelper, SendsABurstThenRefusesWhatItsBudgetsDoNotCover)
 TEST_F(ProbeHelper, WaitingProbesAreLimited)
 {
     silence();
-    // Paced below the rate, so that only the waiting limit can refuse: each batch is written once
-    // the last one is on the wire, and its share of the budget has come back. A helper that
-    // stalls (a loaded machine) then never finds more than one batch waiting in its pipe.
-    EchoRequestCounter wire(m_ns->name());
-    ASSERT_TRUE(wire.ok());
-    constexpr int Batch = 10;
-    int sent = 0;
-    for (int token = 1; token <= probe::MaxWaitingProbes + 1; token += Batch) {
+    // Sent below the rate; still, a helper that reads several batches at once (a busy machine)
+    // refuses what goes beyond its burst. Those probes are not waiting and are sent again, so
+    // that only the waiting limit can refuse. An unknown command, answered at once and in order,
+    // tells when every request before it has been read.
+    const auto probeLine = [](std::uint32_t token) {
+        return QByteArray::number(token) + " send-probe ip-4 127.0.0.1 ttl 64 size 0 timeout 60000\n";
+    };
+    std::uint32_t token = 0;
+    int waiting = 0;
+    while (waiting < probe::MaxWaitingProbes) {
         QByteArray requests;
-        for (int t = token; t < token + Batch && t <= probe::MaxWaitingProbes; ++t, ++sent)
-            requests += QByteArray::number(t) + " send-probe ip-4 127.0.0.1 ttl 64 size 0 timeout 60000\n";
-        if (token + Batch > probe::MaxWaitingProbes + 1)
-            requests += QByteArray::number(probe::MaxWaitingProbes + 1)
-                        + " send-probe ip-4 127.0.0.1 ttl 64 size 0 timeout 60000\n";
-        m_helper->send(requests);
-        m_helper->process().waitForBytesWritten();
-        ASSERT_TRUE(wire.waitFor(sent)) << "the helper sent " << wire.count() << " of " << sent << " probes";
-        QThread::msleep(1000 * Batch / probe::ProbesPerSecond + 5);
+        for (int i = 0; i < 10 && waiting < probe::MaxWaitingProbes; ++i, ++waiting)
+            requests += probeLine(++token);
+        const QByteArray marker = QByteArray::number(++token);
+        m_helper->send(requests + marker + " sync\n");
+        for (QByteArray answer = m_helper->line(); answer != marker + " unknown-command"; answer = m_helper->line()) {
+            ASSERT_TRUE(answer.endsWith(" rate-limited")) << answer.constData();
+            --waiting;
+        }
+        QThread::msleep(25);
     }
-    EXPECT_EQ(m_helper->line(), QByteArray::number(probe::MaxWaitingProbes + 1) + " probes-exhausted");
+    m_helper->send(probeLine(++token));
+    EXPECT_EQ(m_helper->line(), QByteArray::number(token) + " probes-exhausted");
 }
 
 TEST(ProbeHelperBuild, LinksLibcAloneAndCarriesTheHardeningFlags)

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,13 @@ TEST(LinuxNetworkConfiguration, TakesOnlyACurrentLeaseFromAFileOrNetworkManager)
         files.leaseFolders = {dir.path()};
         LinuxNetworkConfiguration configuration(files, &networkManager);
         std::optional<platform::Result<std::vector<AdapterInformation>>> adapters;
+        // The manager is asked only by a refresh, on a thread of the configuration's.
+        ASSERT_TRUE(ns.inside([&] { adapters.emplace(configuration.adapters()); }));
+        EXPECT_TRUE(networkManager.asked.isEmpty()) << c.what;
+        EXPECT_EQ(configuration.refreshLeases({"eth0"}).result(), !c.options.isEmpty()) << c.what;
+        EXPECT_EQ(networkManager.asked, QStringList{"eth0"}) << c.what;
+        EXPECT_NE(networkManager.askedOn, QThread::currentThread()) << c.what;
+        EXPECT_FALSE(configuration.refreshLeases({"eth0"}).result()) << "nothing changed: " << c.what;
         ASSERT_TRUE(ns.inside([&] { adapters.emplace(configuration.adapters()); }));
         ASSERT_TRUE(adapters->ok()) << c.what;
         ASSERT_EQ((*adapters)->size(), 1u) << c.what;
