@@ -310,13 +310,16 @@ TEST(PackagePostinst, WithoutFileCapabilitiesTheProbeHelperBecomesSetUserIdAndSt
         "echo \"said $(cat \"$ROOT/said\" | tr '\\n' ' ')\"\n"
         "ip link set lo up\n"
         "(printf '1 send-probe ip-4 127.0.0.1 ttl 64 size 56 timeout 2000\\n'; sleep 2) |\n"
-        "  setpriv --reuid=65534 --regid=65534 --clear-groups \"$ROOT/echoprobe\"\n");
+        "  setpriv --reuid=$USER_ID --regid=$USER_ID --clear-groups \"$ROOT/echoprobe\"\n");
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ROOT"), folder.path());
     env.insert(QStringLiteral("HELPER"), QStringLiteral(BIN_DIR "/echoprobe"));
     env.insert(QStringLiteral("POSTINST"), QStringLiteral(SOURCE_DIR "/packaging/debian/postinst"));
     env.insert(QStringLiteral("STUBS"), stubs.path());
+    // A user of this test's own: the helper's limit of copies per user counts the whole machine,
+    // and other tests run their helpers as nobody at the same time.
+    env.insert(QStringLiteral("USER_ID"), QStringLiteral("65521"));
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--net"),
