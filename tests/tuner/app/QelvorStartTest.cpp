@@ -31,18 +31,33 @@ QList<long> tunerWindows(Display *display)
     return pids;
 }
 
-TEST(QelvorStart, MonitorsLinkStartsOneTuner)
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs an X display (the test command runs it under xvfb-run)";
-    Display *display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    ASSERT_TRUE(tunerWindows(display).isEmpty()) << "a tuner is already on this display";
+// The X display with no tuner on it yet, and a home whose private runtime folder the tuners
+// started by a test take for their one-copy lock.
+class QelvorStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X display (the test command runs it under xvfb-run)";
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(tunerWindows(display).isEmpty()) << "a tuner is already on this display";
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void TearDown() override
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
 
+    Display *display = nullptr;
     QTemporaryDir home;
     const QString runtime = home.filePath(QStringLiteral("runtime"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+};
+
+TEST_F(QelvorStart, MonitorsLinkStartsOneTuner)
+{
     // The started tuner inherits these: its files go to the test's folder.
     const testing_support::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData());
     const testing_support::ScopedEnvironment cacheDir("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit().constData());
@@ -74,7 +89,6 @@ TEST(QelvorStart, MonitorsLinkStartsOneTuner)
 
     ::kill(pid_t(pid), SIGTERM);
     EXPECT_TRUE(testing_support::waitUntil([&] { return tunerWindows(display).isEmpty(); }, 10000));
-    XCloseDisplay(display);
 }
 
 } // namespace
@@ -98,18 +112,8 @@ int stackingPlace(Display *display, Window window)
 
 } // namespace
 
-TEST(QelvorStart, ASecondCopyBringsTheRunningOneToTheFrontAndEnds)
+TEST_F(QelvorStart, ASecondCopyBringsTheRunningOneToTheFrontAndEnds)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs an X display (the test command runs it under xvfb-run)";
-    Display *display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    ASSERT_TRUE(tunerWindows(display).isEmpty()) << "a tuner is already on this display";
-
-    QTemporaryDir home;
-    const QString runtime = home.filePath(QStringLiteral("runtime"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
@@ -148,7 +152,6 @@ TEST(QelvorStart, ASecondCopyBringsTheRunningOneToTheFrontAndEnds)
     first.terminate();
     first.waitForFinished(10000);
     XDestroyWindow(display, cover);
-    XCloseDisplay(display);
 
     ASSERT_GE(tunerBelow, 0);
     ASSERT_LT(tunerBelow, coverPlace) << "the test's window did not cover the tuner";
