@@ -265,22 +265,32 @@ std::optional<Answer> parseErrorQueueEntry(std::string_view payload, std::string
     return answer;
 }
 
-} // namespace
-
-std::optional<Answer> parseDatagramReply(std::string_view payload, std::string_view control,
-                                         std::uint32_t from)
+// An echo reply as a datagram socket gives it (the ICMP message alone, of either family), the
+// sender's address left to the caller.
+std::optional<Answer> parseDatagramEcho(std::string_view payload, std::string_view control, int replyType)
 {
-    if (payload.size() < size_t(HeaderSize) || byteAt(payload, 0) != TypeEchoReply || byteAt(payload, 1) != 0)
+    if (payload.size() < size_t(HeaderSize) || byteAt(payload, 0) != replyType || byteAt(payload, 1) != 0)
         return std::nullopt;
     Answer a;
     a.identifier = word(payload, 4);
     a.sequence = word(payload, 6);
     a.status = EchoSuccess;
-    a.from = from;
     a.dataSize = int(payload.size() - HeaderSize);
     a.ttl = ttlFromControl(control);
-    a.requestedAddress = from;
     a.receivedNs = receiveTimeFromControl(control);
+    return a;
+}
+
+} // namespace
+
+std::optional<Answer> parseDatagramReply(std::string_view payload, std::string_view control,
+                                         std::uint32_t from)
+{
+    std::optional<Answer> a = parseDatagramEcho(payload, control, TypeEchoReply);
+    if (a) {
+        a->from = from;
+        a->requestedAddress = from;
+    }
     return a;
 }
 
@@ -343,17 +353,11 @@ std::optional<Answer> parseRawPacket(std::string_view packet, std::string_view c
 
 std::optional<Answer> parseDatagramReply6(std::string_view payload, std::string_view control, const Address6 &from)
 {
-    if (payload.size() < size_t(HeaderSize) || byteAt(payload, 0) != Type6EchoReply || byteAt(payload, 1) != 0)
-        return std::nullopt;
-    Answer a;
-    a.identifier = word(payload, 4);
-    a.sequence = word(payload, 6);
-    a.status = EchoSuccess;
-    a.from6 = from;
-    a.dataSize = int(payload.size() - HeaderSize);
-    a.ttl = ttlFromControl(control);
-    a.requestedAddress6 = from;
-    a.receivedNs = receiveTimeFromControl(control);
+    std::optional<Answer> a = parseDatagramEcho(payload, control, Type6EchoReply);
+    if (a) {
+        a->from6 = from;
+        a->requestedAddress6 = from;
+    }
     return a;
 }
 
