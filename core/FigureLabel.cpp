@@ -1,5 +1,7 @@
 #include "core/FigureLabel.h"
 
+#include "core/FigureShaper.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -21,6 +23,8 @@ FigureLabel::FigureLabel(const QString &text, QWidget *parent) : QLabel(text, pa
 {
     setTextFormat(Qt::PlainText);
 }
+
+FigureLabel::~FigureLabel() = default;
 
 void FigureLabel::setSelectable(bool on)
 {
@@ -48,6 +52,68 @@ void FigureLabel::ensureLaidOut()
     m_laidOutWidth = width;
     m_laidOutAlign = align;
     m_dirty = false;
+    m_layoutCurrent = false;
+    if (!layOutFromPieces())
+        layOutInFull();
+
+    const int length = int(m_laidOutText.size());
+    if (wasWhole)
+        setSelection(0, length);
+    else
+        setSelection(std::min(m_anchor, length), std::min(m_cursor, length));
+}
+
+// Each line aligned on its own (trailing blanks hang outside), as QLabel aligns it: through
+// drawText, or, when selectable, through a text document, which starts a line wider than the
+// label at the left and centres in 1/64 pixel.
+qreal FigureLabel::lineX(qreal advance) const
+{
+    qreal x = 0;
+    if (m_laidOutAlign & Qt::AlignRight)
+        x = m_laidOutWidth - advance;
+    else if (m_laidOutAlign & Qt::AlignHCenter)
+        x = m_selectable ? std::trunc((m_laidOutWidth - advance) * 64 / 2) / 64 : (m_laidOutWidth - advance) / 2;
+    if (m_selectable && x < 0)
+        x = 0;
+    return x;
+}
+
+// A one-line text from the kept glyphs of its pieces, when they vouch for it: no shaping.
+bool FigureLabel::layOutFromPieces()
+{
+    if (layoutDirection() != Qt::LeftToRight)
+        return false;
+    const QFont font(this->font(), this);
+    if (!m_shaper || !(m_shaper->font() == font))
+        m_shaper = std::make_unique<FigureShaper>(font);
+    const auto line = m_shaper->shape(m_laidOutText);
+    if (!line)
+        return false;
+    m_width = line->naturalWidth;
+    m_height = line->height;
+    const qreal x = lineX(line->advance);
+    QGlyphRun run = line->run;
+    if (x != 0) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF &p : positions)
+            p.rx() += x;
+        run.setPositions(positions);
+    }
+    m_runs = {run};
+    return true;
+}
+
+void FigureLabel::ensureTextLayout()
+{
+    ensureLaidOut();
+    if (!m_layoutCurrent)
+        layOutInFull();
+}
+
+// The text through a full text layout, which mouse selection needs as well.
+void FigureLabel::layOutInFull()
+{
+    m_layoutCurrent = true;
 
     // The lines as QPainter::drawText lays out an unwrapped text: each line at a whole pixel, the
     // font's leading between lines, the width without trailing blanks.
@@ -73,28 +139,12 @@ void FigureLabel::ensureLaidOut()
     }
     m_layout.endLayout();
     m_height = std::max<qreal>(m_height, 0);
-    // Each line aligned on its own (trailing blanks hang outside), as QLabel aligns it: through
-    // drawText, or, when selectable, through a text document, which starts a line wider than the
-    // label at the left and centres in 1/64 pixel.
     for (int i = 0; i < m_layout.lineCount(); ++i) {
         QTextLine line = m_layout.lineAt(i);
         const qreal advance = line.horizontalAdvance();
-        qreal x = 0;
-        if (align & Qt::AlignRight)
-            x = width - advance;
-        else if (align & Qt::AlignHCenter)
-            x = m_selectable ? std::trunc((width - advance) * 64 / 2) / 64 : (width - advance) / 2;
-        if (m_selectable && x < 0)
-            x = 0;
-        line.setPosition(QPointF(x, line.position().y()));
+        line.setPosition(QPointF(lineX(advance), line.position().y()));
     }
     m_runs = m_layout.glyphRuns();
-
-    const int length = int(m_laidOutText.size());
-    if (wasWhole)
-        setSelection(0, length);
-    else
-        setSelection(std::min(m_anchor, length), std::min(m_cursor, length));
 }
 
 // Where QLabel draws a text: its contents less the margin, and, with a frame and no indent of its
@@ -160,6 +210,7 @@ void FigureLabel::paintEvent(QPaintEvent *event)
         selection.length = to - from;
         selection.format.setBackground(palette().brush(group, QPalette::Highlight));
         selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
+        ensureTextLayout();
         m_layout.draw(&painter, origin, {selection});
     } else {
         for (const QGlyphRun &run : std::as_const(m_runs)) // the glyphs as the lines place them
@@ -179,6 +230,7 @@ void FigureLabel::changeEvent(QEvent *event)
 int FigureLabel::cursorAt(QPoint position)
 {
     const QPointF origin = textOrigin();
+    ensureTextLayout();
     if (m_layout.lineCount() == 0)
         return 0;
     QTextLine line = m_layout.lineAt(m_layout.lineCount() - 1);

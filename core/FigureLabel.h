@@ -4,12 +4,17 @@
 #include <QLabel>
 #include <QTextLayout>
 
+#include <memory>
+
 namespace core {
+
+class FigureShaper;
 
 // A plain-text label for a figure that changes several times a second. A QLabel shapes its text
 // again at every paint, and a mouse-selectable one keeps a rich-text document that is laid out and
-// painted through a text control. This one shapes its text once per change into a kept layout and
-// paints it where a QLabel of the same settings puts it, pixel for pixel; with setSelectable it
+// painted through a text control. This one lays its text out once per change and paints it where
+// a QLabel of the same settings puts it, pixel for pixel: a one-line figure from kept glyphs of its
+// digits and words (FigureShaper), anything else through a kept text layout. With setSelectable it
 // handles mouse selection, Copy and Select All itself. Its size hint is that of QLabel; the owner
 // fixes its size where a new text must not lay the window out again.
 //
@@ -19,6 +24,7 @@ class FigureLabel : public QLabel {
     Q_OBJECT
 public:
     explicit FigureLabel(const QString &text = {}, QWidget *parent = nullptr);
+    ~FigureLabel() override;
 
     void setSelectable(bool on);
     bool isSelectable() const { return m_selectable; }
@@ -41,12 +47,18 @@ protected:
 
 private:
     void ensureLaidOut();
+    bool layOutFromPieces();
+    void layOutInFull();
+    void ensureTextLayout(); // laid out, and in m_layout too
+    qreal lineX(qreal advance) const;
     QRect textRect() const;
     QPointF textOrigin();
     int cursorAt(QPoint position);
     void setSelection(int anchor, int cursor);
 
-    QTextLayout m_layout;
+    std::unique_ptr<FigureShaper> m_shaper; // for the font last laid out in
+    QTextLayout m_layout;                    // of the text laid out when m_layoutCurrent
+    bool m_layoutCurrent = false;
     QList<QGlyphRun> m_runs; // the layout's glyphs, drawn without walking its lines again
     QString m_laidOutText;
     int m_laidOutWidth = -1; // of the text rectangle the lines were aligned in

@@ -16,7 +16,7 @@ packages=(
   pkexec polkitd  # the tuner reaches its settings helper through pkexec; tests check the polkit action
   twm x11-xserver-utils  # fade tests: a reparenting window manager, xrandr
   clang libclang-rt-dev
-  fonts-liberation2
+  fonts-liberation2 fonts-dejavu-core  # the figure tests: a font that kerns digits, and one that does not
   desktop-file-utils librsvg2-bin libcap2-bin file dpkg-dev util-linux
   lintian  # the package test checks the Debian packages with it
   tzdata sqlite3 systemd  # traffic history: time-zone tests, the bench's peer database, unit checks
