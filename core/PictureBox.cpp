@@ -21,7 +21,8 @@ void PictureBox::ensureImage()
 {
     const QSize size = innerRect().size().expandedTo(QSize(1, 1));
     if (m_image.size() != size) {
-        finishBatchPainter();
+        m_lines.clear();
+        m_painter.reset();
         m_backdropKey.clear(); // drawn for the old size
         m_image = QImage(size, QImage::Format_RGB32);
         m_image.fill(m_backColor);
@@ -43,7 +44,8 @@ void PictureBox::setBackColor(const QColor &color)
 void PictureBox::clear()
 {
     ensureImage();
-    finishBatchPainter();
+    m_lines.clear(); // covered by the fill
+    m_painter.reset();
     m_image.fill(m_backColor);
     if (!m_batching)
         showUnbatched();
@@ -52,7 +54,7 @@ void PictureBox::clear()
 void PictureBox::showUnbatched()
 {
     // Drawn outside a batch: the next batch compares with nothing and repaints.
-    m_shown = QImage();
+    m_shownImage = QImage();
     update();
 }
 
@@ -60,7 +62,7 @@ template <class Paint>
 void PictureBox::paint(Paint &&draw)
 {
     ensureImage();
-    flushLines(); // drawing order is kept
+    flattenLines(); // drawing order is kept
     if (!m_batching) {
         QPainter p(&m_image);
         draw(p);
@@ -74,42 +76,69 @@ void PictureBox::paint(Paint &&draw)
 
 void PictureBox::endBatch()
 {
-    finishBatchPainter();
+    m_painter.reset();
     m_batching = false;
     // A batch that drew the picture already shown (a quiet graph) needs no repaint: comparing
     // costs far less than painting and flushing the widget again.
     if (!sameAsShown()) {
-        m_shown = m_image;
+        m_shownImage = m_image;
+        m_shownLines = m_lines;
+        m_shownLinesColor = m_linesColor;
         update();
     }
 }
 
-// Byte for byte: a difference in the unused byte of a pixel only costs a repaint. (QImage's own
-// comparison goes pixel by pixel and cost more than the lines drawn.)
+// The same lines over the same image. Images are compared byte for byte unless they share their
+// pixels (a backdrop put back): a difference in the unused byte of a pixel only costs a repaint.
+// (QImage's own comparison goes pixel by pixel and cost more than the lines drawn.)
 bool PictureBox::sameAsShown() const
 {
-    if (m_shown.isNull() || m_shown.size() != m_image.size() || m_shown.format() != m_image.format() ||
-        m_shown.bytesPerLine() != m_image.bytesPerLine())
+    if (m_shownImage.isNull() || m_shownLines != m_lines ||
+        (!m_lines.isEmpty() && m_shownLinesColor != m_linesColor))
         return false;
-    return m_shown.constBits() == m_image.constBits() ||
-           std::memcmp(m_shown.constBits(), m_image.constBits(), size_t(m_image.sizeInBytes())) == 0;
+    if (m_shownImage.size() != m_image.size() || m_shownImage.format() != m_image.format() ||
+        m_shownImage.bytesPerLine() != m_image.bytesPerLine())
+        return false;
+    return m_shownImage.constBits() == m_image.constBits() ||
+           std::memcmp(m_shownImage.constBits(), m_image.constBits(), size_t(m_image.sizeInBytes())) == 0;
 }
 
-void PictureBox::flushLines()
+void PictureBox::drawLinesOn(QPainter &p) const
+{
+    p.setPen(QPen(m_linesColor, 0));
+    p.drawLines(m_lines.constData(), int(m_lines.size()));
+}
+
+void PictureBox::flattenLines()
 {
     if (m_lines.isEmpty())
         return;
-    if (!m_painter)
-        m_painter = std::make_unique<QPainter>(&m_image);
-    m_painter->setPen(QPen(m_linesColor, 0));
-    m_painter->drawLines(m_lines.constData(), int(m_lines.size()));
+    if (m_batching) {
+        if (!m_painter)
+            m_painter = std::make_unique<QPainter>(&m_image);
+        drawLinesOn(*m_painter);
+    } else {
+        QPainter p(&m_image);
+        drawLinesOn(p);
+    }
     m_lines.clear();
+}
+
+QImage PictureBox::image() const
+{
+    if (m_lines.isEmpty())
+        return m_image;
+    QImage picture = m_image.copy();
+    QPainter p(&picture);
+    drawLinesOn(p);
+    return picture;
 }
 
 void PictureBox::keepBackdrop(const QByteArray &key)
 {
     ensureImage();
-    finishBatchPainter(); // everything drawn so far is in the image
+    flattenLines(); // everything drawn so far is in the image
+    m_painter.reset();
     m_backdrop = m_image;
     m_backdropKey = key;
 }
@@ -119,7 +148,8 @@ bool PictureBox::restoreBackdrop(const QByteArray &key)
     ensureImage();
     if (key.isEmpty() || key != m_backdropKey)
         return false;
-    finishBatchPainter();
+    m_lines.clear(); // drawn over what is put back
+    m_painter.reset();
     m_image = m_backdrop; // copied when next drawn on
     if (!m_batching)
         showUnbatched();
@@ -134,7 +164,7 @@ void PictureBox::drawLine(QPointF from, QPointF to, const QColor &color)
     if (m_batching) {
         ensureImage();
         if (!m_lines.isEmpty() && color != m_linesColor)
-            flushLines();
+            flattenLines();
         m_linesColor = color;
         m_lines.append(QLineF(from, to));
         return;
@@ -161,10 +191,18 @@ void PictureBox::paintEvent(QPaintEvent *)
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
     const QRect inner = innerRect();
-    if (m_image.isNull())
+    if (m_image.isNull()) {
         p.fillRect(inner, m_backColor);
-    else
-        p.drawImage(inner.topLeft(), m_image);
+        return;
+    }
+    p.drawImage(inner.topLeft(), m_image);
+    if (!m_lines.isEmpty()) {
+        // Clipped as drawing into the image clips them, and at the same place: a whole-pixel shift
+        // leaves every stroked pixel where it was relative to the image.
+        p.setClipRect(QRect(inner.topLeft(), m_image.size()), Qt::IntersectClip);
+        p.translate(inner.topLeft());
+        drawLinesOn(p);
+    }
 }
 
 void PictureBox::resizeEvent(QResizeEvent *event)

@@ -37,7 +37,7 @@ public:
     void keepBackdrop(const QByteArray &key) override;
     bool restoreBackdrop(const QByteArray &key) override;
 
-    const QImage &image() const { return m_image; }
+    QImage image() const; // the picture as shown, lines drawn over the kept backdrop included
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -49,16 +49,12 @@ private:
     // The painter of the batch, opened on first use; a plain painter outside a batch.
     template <class Paint>
     void paint(Paint &&draw);
-    void flushLines();
-    void finishBatchPainter()
-    {
-        flushLines();
-        m_painter.reset();
-    }
+    void flattenLines(); // the lines into the image: before anything else is drawn over them
+    void drawLinesOn(QPainter &p) const;
     void showUnbatched();
     bool sameAsShown() const;
 
-    QImage m_image;
+    QImage m_image; // the picture, less m_lines
     QColor m_backColor = Qt::white;
     bool m_autoRedraw = false;
     int m_borderStyle = BorderFixedSingle;
@@ -66,12 +62,16 @@ private:
     bool m_batching = false;
     std::unique_ptr<QPainter> m_painter; // open only inside a batch
     QImage m_backdrop;                   // shares its pixels with the image until either is drawn on
-    QImage m_shown;                      // the image as the last batch left it
     QByteArray m_backdropKey;
-    // A batch's lines in one colour, drawn together with one pen: the same pixels as one call
-    // each, since every segment is still stroked on its own.
+    // The last lines drawn in a batch, all of one colour, kept over the image as lines and drawn
+    // in paintEvent with one pen: the same pixels as one call each, since every segment is still
+    // stroked on its own. A graph drawn over a kept backdrop thus costs no copy of the backdrop.
     QList<QLineF> m_lines;
     QColor m_linesColor;
+    // The picture as the last batch left it on screen: m_image (sharing its pixels) and m_lines.
+    QImage m_shownImage;
+    QList<QLineF> m_shownLines;
+    QColor m_shownLinesColor;
 };
 
 } // namespace core

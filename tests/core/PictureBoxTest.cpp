@@ -1,6 +1,7 @@
-// The picture box draws a graph through one painter per Draw and puts back the background and
-// grid it kept instead of drawing them again: the pixels must be those of drawing every call on
-// its own, whatever changed between two Draws.
+// The picture box draws a graph through one painter per Draw, puts back the background and grid
+// it kept instead of drawing them again, and draws the graph's line over them when it paints: the
+// pixels, in its picture and on screen, must be those of drawing every call on its own, whatever
+// changed between two Draws.
 #include "core/PictureBox.h"
 #include "core/clsLineGraph.h"
 
@@ -102,6 +103,11 @@ TEST(PictureBoxTest, BatchedDrawingWithAKeptBackdropGivesTheSamePixelsAsSingleCa
                 differing += a.pixel(x, y) != b.pixel(x, y);
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(fastSeries, plainSeries);
+        // On screen too: the box paints its picture inside its border.
+        const int inset = fast.borderStyle() == core::PictureSurface::BorderFixedSingle ? 1 : 0;
+        const QImage shown = fast.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(
+            QRect(QPoint(inset, inset), a.size()));
+        EXPECT_TRUE(shown == a.convertToFormat(QImage::Format_RGB32)) << "the widget shows another picture";
     }
 }
 
