@@ -1,5 +1,6 @@
 #include "core/PictureBox.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cstring>
@@ -55,7 +56,7 @@ void PictureBox::showUnbatched()
 {
     // Drawn outside a batch: the next batch compares with nothing and repaints.
     m_shownImage = QImage();
-    update();
+    update(innerRect());
 }
 
 template <class Paint>
@@ -84,7 +85,7 @@ void PictureBox::endBatch()
         m_shownImage = m_image;
         m_shownLines = m_lines;
         m_shownLinesColor = m_linesColor;
-        update();
+        update(innerRect()); // the border stays as it is
     }
 }
 
@@ -183,10 +184,10 @@ void PictureBox::drawRectOutline(QPointF corner1, QPointF corner2, const QColor 
     });
 }
 
-void PictureBox::paintEvent(QPaintEvent *)
+void PictureBox::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    if (m_borderStyle == BorderFixedSingle) {
+    if (m_borderStyle == BorderFixedSingle && !innerRect().contains(event->rect())) {
         p.setPen(palette().color(QPalette::Dark));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
