@@ -100,6 +100,7 @@ frmBandwidth1::frmBandwidth1(platform::InterfaceTable &table, platform::Settings
 void frmBandwidth1::buildUi()
 {
     setWindowTitle(QStringLiteral("Tellurate"));
+    m_liveTitle = new core::LiveWindowTitle(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(core::twips(8475), core::twips(6945));
@@ -292,9 +293,9 @@ void frmBandwidth1::pollTick()
     lblUploadSpeedAverage->setText(QStringLiteral("Average upload speed: ") +
                                    core::formatNumber(m_meter.averageUpload() / 1024, kSpeedPicture));
     // One line: an X title bar draws a line break as a box, and a task bar shows the start anyway.
-    setWindowTitle(QStringList{lblDownloadSpeedTop->text(), lblUploadSpeedTop->text(),
-                               lblDownloadSpeedAverage->text(), lblUploadSpeedAverage->text()}
-                       .join(QStringLiteral(" | ")));
+    m_liveTitle->setText(QStringList{lblDownloadSpeedTop->text(), lblUploadSpeedTop->text(),
+                                     lblDownloadSpeedAverage->text(), lblUploadSpeedAverage->text()}
+                             .join(QStringLiteral(" | ")));
 
     appendGraphValue(m_meter.averageDownload() / 1024);
     m_graph.Draw();

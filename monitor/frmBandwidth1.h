@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CIpHelper.h"
+#include "core/LiveWindowTitle.h"
 #include "core/PictureBox.h"
 #include "core/ScaledSeries.h"
 #include "core/clsLineGraph.h"
@@ -32,6 +33,9 @@ public:
     QBoxLayout *headerLinks() const { return m_headerLinks; }
     QBoxLayout *topBar() const { return m_topBar; }
     QBoxLayout *sideBar() const { return m_sideBar; }
+
+    // The speeds as the title bar and task bar show them.
+    const core::LiveWindowTitle &liveTitle() const { return *m_liveTitle; }
 
     double graphFullScaleKBps() const { return m_scaled.fullScaleKBps(); }
     const QList<double> &graphSeries() const { return m_scaled.series(); }
@@ -69,6 +73,7 @@ private:
     TrafficMeter m_meter;
     core::clsLineGraph m_graph;
     core::ScaledSeries m_scaled; // what the graph plots, 0-100, and the speeds behind it
+    core::LiveWindowTitle *m_liveTitle = nullptr; // the speeds, in the title bar and task bar
     QBoxLayout *m_headerLinks = nullptr;
     QBoxLayout *m_topBar = nullptr;
     QBoxLayout *m_sideBar = nullptr;

@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, TopsAndAveragesFollowTheSpeeds)
     tickWith(2048, 4096);
     EXPECT_EQ(text(window->lblDownloadSpeedTop), QStringLiteral("Top download speed: 2.00 Kb/S"));
     EXPECT_EQ(text(window->lblDownloadSpeedAverage), QStringLiteral("Average download speed: 0.50 Kb/S"));
-    EXPECT_EQ(window->windowTitle(),
+    EXPECT_EQ(window->liveTitle().text(),
               QStringLiteral("Top download speed: 2.00 Kb/S | Top upload speed: 4.00 Kb/S | "
                              "Average download speed: 0.50 Kb/S | Average upload speed: 1.00 Kb/S"));
 }

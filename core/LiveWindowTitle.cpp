@@ -1,0 +1,89 @@
+#include "core/LiveWindowTitle.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace core {
+
+namespace {
+
+// The X connection of a program shown on X; none on another platform (the offscreen one offers an
+// X interface of its own, without a display behind it).
+xcb_connection_t *xConnection()
+{
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+LiveWindowTitle::LiveWindowTitle(QWidget *window)
+    : QObject(window), m_window(window), m_onX(xConnection() != nullptr)
+{
+    if (m_onX)
+        window->installEventFilter(this);
+}
+
+void LiveWindowTitle::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    if (m_onX)
+        write();
+    else
+        m_window->setWindowTitle(text);
+}
+
+bool LiveWindowTitle::eventFilter(QObject *watched, QEvent *event)
+{
+    // A native window made for showing the window starts with the title Qt knows: the text goes
+    // on it again, once Qt has named it.
+    if (watched == m_window && (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show)) {
+        m_writtenTo = 0;
+        write();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LiveWindowTitle::write()
+{
+    const WId window = m_window->internalWinId();
+    if (m_text.isEmpty() || window == 0 || (window == m_writtenTo && m_text == m_written))
+        return;
+    xcb_connection_t *connection = xConnection();
+    if (!connection)
+        return;
+    // Per connection, and the program has one: asked once, at the first title.
+    static const xcb_atom_t netWmName = internAtom(connection, "_NET_WM_NAME");
+    static const xcb_atom_t utf8String = internAtom(connection, "UTF8_STRING");
+    if (netWmName == XCB_ATOM_NONE || utf8String == XCB_ATOM_NONE)
+        return;
+    const QByteArray utf8 = m_text.toUtf8();
+    const QByteArray latin1 = m_text.toLatin1(); // what Latin-1 cannot hold shows as '?'
+    const auto id = xcb_window_t(window);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, netWmName, utf8String, 8,
+                        uint32_t(utf8.size()), utf8.constData());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        uint32_t(latin1.size()), latin1.constData());
+    xcb_flush(connection);
+    m_writtenTo = window;
+    m_written = m_text;
+}
+
+} // namespace core
