@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -41,6 +42,11 @@ LiveWindowTitle::LiveWindowTitle(QWidget *window)
 
 void LiveWindowTitle::setText(const QString &text)
 {
+    if (m_onX) {
+        // The last text, if no paint has sent it yet. Free when one has: xcb writes nothing then.
+        if (xcb_connection_t *connection = xConnection())
+            xcb_flush(connection);
+    }
     if (text == m_text)
         return;
     m_text = text;
@@ -81,7 +87,12 @@ void LiveWindowTitle::write()
                         uint32_t(utf8.size()), utf8.constData());
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         uint32_t(latin1.size()), latin1.constData());
-    xcb_flush(connection);
+    // A window on screen repaints with its new figures, and the paint sends these requests with its
+    // own: no write of their own, and the events they cause come back with the paint's reply. A
+    // window that does not paint sends them now.
+    const QWindow *handle = m_window->windowHandle();
+    if (!m_window->isVisible() || m_window->isMinimized() || !handle || !handle->isExposed())
+        xcb_flush(connection);
     m_writtenTo = window;
     m_written = m_text;
 }

@@ -20,7 +20,10 @@ class LiveWindowTitle : public QObject {
 public:
     explicit LiveWindowTitle(QWidget *window);
 
-    // Shown from now on, or once the window is on screen; an unchanged text costs nothing.
+    // Shown from now on, or once the window is on screen. On a window on screen the text is sent
+    // with the window's next paint, or at the latest with the next call: the caller sets the
+    // title where it changes what the window shows, or calls on a timer. An unchanged text costs
+    // nothing.
     void setText(const QString &text);
     const QString &text() const { return m_text; }
 

@@ -71,4 +71,22 @@ TEST_F(LiveWindowTitleTest, ATextSetBeforeTheWindowIsShownOrOnANewNativeWindowIs
     EXPECT_EQ(shownTitle(window).latin1, "1,234 KB");
 }
 
+TEST_F(LiveWindowTitleTest, OtherClientsSeeATextAfterTheWindowsNextPaintOrTheNextCall)
+{
+    show();
+    const auto seenByOthers = [&] { return xWindowProperty(window, "_NET_WM_NAME", false); };
+    title->setText(QStringLiteral("12 KB"));
+    window.update(); // the figures the title follows repaint the window
+    QTest::qWait(50);
+    EXPECT_EQ(seenByOthers(), "12 KB");
+
+    title->setText(QStringLiteral("13 KB"));
+    title->setText(QStringLiteral("13 KB")); // the next tick, nothing painted in between
+    EXPECT_EQ(seenByOthers(), "13 KB");
+
+    window.hide(); // a window that does not paint sends the text at once
+    title->setText(QStringLiteral("14 KB"));
+    EXPECT_EQ(seenByOthers(), "14 KB");
+}
+
 } // namespace
