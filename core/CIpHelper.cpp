@@ -54,10 +54,31 @@ CInterface CIpHelper::toRecord(const platform::InterfaceRow &row)
     return r;
 }
 
+CIpHelper::CIpHelper(platform::InterfaceTable &table) : m_table(table) {}
+
+CIpHelper::~CIpHelper() = default;
+
+void CIpHelper::watchLinkChanges()
+{
+    if (m_linkChanges)
+        return;
+    const int fd = m_table.linkChangeDescriptor();
+    if (fd < 0)
+        return;
+    m_linkChanges = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(m_linkChanges.get(), &QSocketNotifier::activated, m_linkChanges.get(), [this] {
+        // Readable until the next read takes the news: no more wake-ups for it until then.
+        m_linkChanges->setEnabled(false);
+        m_table.linkChangesPending();
+    });
+}
+
 std::shared_ptr<CInterfaces> CIpHelper::Interfaces()
 {
     m_interfaces = std::make_shared<CInterfaces>();
     RefreshInterfaces(*m_interfaces);
+    if (m_linkChanges)
+        m_linkChanges->setEnabled(true);
     return m_interfaces;
 }
 

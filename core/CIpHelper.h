@@ -3,6 +3,8 @@
 #include "core/CInterfaces.h"
 #include "platform/InterfaceTable.h"
 
+#include <QSocketNotifier>
+
 #include <cstdint>
 #include <memory>
 
@@ -11,7 +13,13 @@
 // later reads leave alone.
 class CIpHelper {
 public:
-    explicit CIpHelper(platform::InterfaceTable &table) : m_table(table) {}
+    explicit CIpHelper(platform::InterfaceTable &table);
+    ~CIpHelper();
+
+    // For a reader in a Qt event loop: the table hears of link changes from the loop instead of
+    // looking for them at every read (InterfaceTable::linkChangeDescriptor). Nothing when the
+    // table cannot.
+    void watchLinkChanges();
 
     // Re-reads the table. A failed read gives an empty collection and zero totals; lastReadOk()
     // tells the two apart from a table that really is empty.
@@ -31,6 +39,7 @@ private:
     void RefreshInterfaces(CInterfaces &collection);
 
     platform::InterfaceTable &m_table;
+    std::unique_ptr<QSocketNotifier> m_linkChanges; // off from a change until the read after it
     std::shared_ptr<CInterfaces> m_interfaces;
     std::int64_t m_received = 0;
     std::int64_t m_sent = 0;

@@ -82,6 +82,7 @@ frmBandwidth1::frmBandwidth1(platform::InterfaceTable &table, platform::Settings
     m_graph.GridVisible = true;
 
     fillConnectionList(*m_reader.Interfaces());
+    m_reader.watchLinkChanges(); // a tick reads the counters alone until a link changes
     selectSavedEntry();
     lblScale->setText(scaleText());
     lblScale->adjustSize();

@@ -67,6 +67,14 @@ public:
     virtual ~InterfaceTable() = default;
     // A complete, fresh read. An error means nothing could be read this time.
     virtual Result<std::vector<InterfaceRow>> read() = 0;
+
+    // For a reader that waits in an event loop: a descriptor that turns readable when interfaces
+    // may have changed apart from their counters (added, removed, renamed, up or down), the same
+    // for the table's life. Once it is asked for, read() looks for such changes only when told of
+    // them with linkChangesPending(), which saves a system call on every read. -1 when the table
+    // has no such descriptor: read() then looks for itself.
+    virtual int linkChangeDescriptor() { return -1; }
+    virtual void linkChangesPending() {}
 };
 
 } // namespace platform

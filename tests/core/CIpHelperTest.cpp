@@ -1,7 +1,12 @@
 #include "core/CIpHelper.h"
 #include "tests/fakes/FakeInterfaceTable.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <limits>
 
@@ -126,3 +131,32 @@ TEST(CInterfacesTest, PositionsAreOneBasedAndOutOfRangeGivesNothing)
 }
 
 } // namespace
+
+// Watching link changes: the table hears of news from the event loop, once until its next read.
+TEST(CIpHelperLinkChanges, TheTableHearsOfAChangeOnceUntilTheReadThatTakesIt)
+{
+    fakes::FakeInterfaceTable table;
+    table.setRows({makeRow(1, "eth0")});
+    CIpHelper reader(table);
+    reader.watchLinkChanges();
+    reader.Interfaces();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    };
+    settle();
+    EXPECT_EQ(table.pendingCalls, 0) << "no news yet";
+
+    ASSERT_EQ(::write(table.linkChangeWriter(), "x", 1), 1);
+    settle();
+    EXPECT_EQ(table.pendingCalls, 1);
+    settle();
+    EXPECT_EQ(table.pendingCalls, 1) << "still unread, but told once";
+
+    reader.Interfaces(); // takes the news
+    ASSERT_EQ(::write(table.linkChangeWriter(), "y", 1), 1);
+    settle();
+    EXPECT_EQ(table.pendingCalls, 2) << "news after the read is heard again";
+}

@@ -2,6 +2,9 @@
 
 #include "platform/InterfaceTable.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <deque>
 
 namespace fakes {
@@ -25,9 +28,13 @@ public:
         queue(platform::Error{code, QStringLiteral("unsupported")});
     }
 
+    // A read takes what was written to linkChangeWriter, as the real table reads its announcements.
     Answer read() override
     {
         ++reads;
+        char drained[64];
+        while (m_pipe[0] >= 0 && ::read(m_pipe[0], drained, sizeof drained) > 0) {
+        }
         if (m_answers.empty())
             return std::vector<platform::InterfaceRow>{};
         Answer next = m_answers.front();
@@ -36,9 +43,27 @@ public:
         return next;
     }
 
+    // A descriptor that turns readable when the test writes to linkChangeWriter.
+    int linkChangeDescriptor() override
+    {
+        if (m_pipe[0] < 0 && ::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return -1;
+        return m_pipe[0];
+    }
+    void linkChangesPending() override { ++pendingCalls; }
+    int linkChangeWriter() const { return m_pipe[1]; }
+    ~FakeInterfaceTable() override
+    {
+        for (const int fd : m_pipe)
+            if (fd >= 0)
+                ::close(fd);
+    }
+
     int reads = 0;
+    int pendingCalls = 0;
 
 private:
+    int m_pipe[2] = {-1, -1};
     std::deque<Answer> m_answers;
 };
 

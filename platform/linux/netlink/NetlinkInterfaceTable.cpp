@@ -99,6 +99,26 @@ Result<bool> NetlinkInterfaceTable::drainAnnouncements()
     return *pending;
 }
 
+// Announcements are read when the owner said some are waiting, or at every read when it does not
+// watch them.
+Result<bool> NetlinkInterfaceTable::announcementsSinceLastRead()
+{
+    if (m_announcementsTold && !m_announcementsPending)
+        return false;
+    Result<bool> heard = drainAnnouncements();
+    if (heard)
+        m_announcementsPending = false;
+    return heard;
+}
+
+int NetlinkInterfaceTable::linkChangeDescriptor()
+{
+    if (const Status opened = openSockets(); !opened)
+        return -1;
+    m_announcementsTold = true;
+    return m_watchSocket->fd();
+}
+
 Status NetlinkInterfaceTable::refreshLinks(bool withCounters)
 {
     std::vector<LinkAttributes> links;
@@ -161,7 +181,7 @@ Result<std::vector<InterfaceRow>> NetlinkInterfaceTable::read()
 
 Result<std::vector<InterfaceRow>> NetlinkInterfaceTable::readCached()
 {
-    auto announced = drainAnnouncements();
+    auto announced = announcementsSinceLastRead();
     if (!announced)
         return announced.error();
 
@@ -230,7 +250,7 @@ Result<std::vector<InterfaceRow>> NetlinkInterfaceTable::readCached()
 
 Result<std::vector<InterfaceRow>> NetlinkInterfaceTable::readDumpEveryRead()
 {
-    auto announced = drainAnnouncements();
+    auto announced = announcementsSinceLastRead();
     if (!announced)
         return announced.error();
     const bool changed = m_stale || *announced;

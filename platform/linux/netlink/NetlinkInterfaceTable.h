@@ -40,6 +40,9 @@ public:
     explicit NetlinkInterfaceTable(Mode mode = Mode::Cached);
 
     Result<std::vector<InterfaceRow>> read() override;
+    // The socket that hears the kernel's link announcements (opened here if need be).
+    int linkChangeDescriptor() override;
+    void linkChangesPending() override { m_announcementsPending = true; }
 
     // How many RTM_GETLINK dumps the reader has made so far.
     int linkDumps() const { return m_linkDumps; }
@@ -52,6 +55,7 @@ private:
 
     Status openSockets();
     Result<bool> drainAnnouncements();
+    Result<bool> announcementsSinceLastRead();
     Status refreshLinks(bool withCounters);
     void noteStatus(const LinkAttributes &link, const QDateTime &now);
     void rebuildTemplates(bool readSpeeds);
@@ -63,6 +67,8 @@ private:
     std::optional<NetlinkSocket> m_dumpSocket;
     std::optional<NetlinkSocket> m_watchSocket;
     bool m_stale = true;
+    bool m_announcementsTold = false;   // the owner watches the announcements and tells of them
+    bool m_announcementsPending = true; // told, or never drained yet
     bool m_watching = false; // the first link dump is done: later statuses are changes
     int m_linkDumps = 0;
     QDateTime m_bootTime;

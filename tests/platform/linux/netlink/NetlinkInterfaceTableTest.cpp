@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -155,11 +156,40 @@ TEST_F(NetlinkInterfaceTableNs, CountersMoveWithoutDumpingTheLinks)
     EXPECT_EQ(lo1.lastChange, lo0.lastChange);
 }
 
-TEST_F(NetlinkInterfaceTableNs, LinkChangesShowAtTheNextRead)
+// Run twice: the table looking for announcements itself at each read, and told of them by an
+// owner that watches its descriptor (as an event loop does), which the test plays.
+class NetlinkLinkChanges : public NetlinkInterfaceTableNs, public testing::WithParamInterface<bool> {
+protected:
+    platform::Result<std::vector<InterfaceRow>> readAfterChanges(NetlinkInterfaceTable &table)
+    {
+        if (GetParam()) {
+            pollfd watched{m_descriptor, POLLIN, 0};
+            EXPECT_EQ(::poll(&watched, 1, 2000), 1) << "the descriptor tells of the change";
+            table.linkChangesPending();
+        }
+        return table.read();
+    }
+    void watch(NetlinkInterfaceTable &table)
+    {
+        if (GetParam()) {
+            m_descriptor = table.linkChangeDescriptor();
+            ASSERT_GE(m_descriptor, 0);
+        }
+    }
+
+private:
+    int m_descriptor = -1;
+};
+
+INSTANTIATE_TEST_SUITE_P(Announcements, NetlinkLinkChanges, testing::Bool(),
+                         [](const auto &info) { return info.param ? "Told" : "LookedFor"; });
+
+TEST_P(NetlinkLinkChanges, ShowAtTheNextRead)
 {
     NetlinkInterfaceTable table;
     auto before = firstRead(table);
     ASSERT_TRUE(before.ok());
+    watch(table);
     const auto first = byName(*before);
     const QDateTime bootTime = first.at("lo").lastChange;
     // Before anything changed, every row gives the same time: the system's start, in the past.
@@ -173,7 +203,7 @@ TEST_F(NetlinkInterfaceTableNs, LinkChangesShowAtTheNextRead)
     ASSERT_TRUE(ns->ip({"link", "add", "fresh", "type", "ifb"}));
     ASSERT_TRUE(ns->ip({"link", "set", "vup", "mtu", "1400"}));
     ASSERT_TRUE(ns->ip({"link", "del", "vdown"})); // takes its peer vup with it
-    auto after = table.read();
+    auto after = readAfterChanges(table);
     const QDateTime changedTo = QDateTime::currentDateTime().addMSecs(1);
     ASSERT_TRUE(after.ok());
 
@@ -193,7 +223,7 @@ TEST_F(NetlinkInterfaceTableNs, LinkChangesShowAtTheNextRead)
     const QDateTime flapFrom = QDateTime::currentDateTime().addMSecs(-1);
     ASSERT_TRUE(ns->ip({"link", "set", "lo", "down"}));
     ASSERT_TRUE(ns->ip({"link", "set", "lo", "up"}));
-    auto third = table.read();
+    auto third = readAfterChanges(table);
     ASSERT_TRUE(third.ok());
     EXPECT_EQ(byName(*third).at("lo").operStatus, platform::OperOperational);
     EXPECT_GE(byName(*third).at("lo").lastChange, flapFrom);
