@@ -569,8 +569,15 @@ void LinuxSocketService::armTimer()
 
 void LinuxSocketService::expire()
 {
+    // A bounded slice per turn of the loop: attempts that time out together (a scan of a host that
+    // drops every probe, a hundred at once) would otherwise hold the window up while each is
+    // failed and its owner starts the next. The rest are due at once, after the waiting events.
+    constexpr int kExpiriesPerTurn = 16;
+    constexpr std::int64_t kSliceUs = 4000;
     const std::int64_t now = nowUs();
-    while (!m_deadlines.empty() && m_deadlines.begin()->first <= now) {
+    for (int n = 0; !m_deadlines.empty() && m_deadlines.begin()->first <= now; ++n) {
+        if (n == kExpiriesPerTurn || (n > 0 && nowUs() - now >= kSliceUs))
+            break;
         const std::uint64_t id = m_deadlines.begin()->second;
         m_deadlines.erase(m_deadlines.begin());
         auto it = m_live.find(id);

@@ -8,7 +8,9 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/Ipv4.h"
 
+#include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -141,6 +143,31 @@ TEST_F(SocketComponentReal, ConnectFailuresCarryTheirNumbers)
         EXPECT_FALSE(e[2].toString().isEmpty());
         EXPECT_EQ(socket->state(e[0].toInt()), tools::SocketComponent::State::Closed);
     }
+    EXPECT_EQ(sockets->openSockets(), 0u);
+}
+
+// Attempts that time out together are failed a slice at a time, so that the window keeps
+// answering: each still reports its time-out, once.
+TEST_F(SocketComponentReal, ManyAttemptsTimingOutTogetherEachReportOnce)
+{
+    ASSERT_TRUE(nft("add table ip t; add chain ip t in { type filter hook input priority 0; }; "
+                    "add rule ip t in tcp dport 9 drop"));
+    constexpr int kAttempts = 40;
+    QSignalSpy errors(socket.get(), &tools::SocketComponent::error);
+    for (int index = 1; index <= kAttempts; ++index) {
+        ASSERT_TRUE(socket->Load(index));
+        socket->setTimeout(index, 200);
+        ASSERT_TRUE(socket->Connect(index, QStringLiteral("127.0.0.1"), 9).ok());
+    }
+    ASSERT_TRUE(waitUntil([&] { return errors.size() >= kAttempts; }));
+    QTest::qWait(300);
+    ASSERT_EQ(errors.size(), kAttempts) << "none twice";
+    QSet<int> reported;
+    for (const QList<QVariant> &e : errors) {
+        reported.insert(e[0].toInt());
+        EXPECT_EQ(e[1].toInt(), platform::SocketTimedOut);
+    }
+    EXPECT_EQ(reported.size(), kAttempts) << "none lost";
     EXPECT_EQ(sockets->openSockets(), 0u);
 }
 
