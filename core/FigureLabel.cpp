@@ -83,9 +83,11 @@ bool FigureLabel::layOutFromPieces()
 {
     if (layoutDirection() != Qt::LeftToRight)
         return false;
-    const QFont font(this->font(), this);
-    if (!m_shaper || !(m_shaper->font() == font))
-        m_shaper = std::make_unique<FigureShaper>(font);
+    // A new font drops the shaper (changeEvent); so does another screen's resolution.
+    if (!m_shaper || m_shaperDpi != logicalDpiY()) {
+        m_shaper = std::make_unique<FigureShaper>(QFont(font(), this));
+        m_shaperDpi = logicalDpiY();
+    }
     const auto line = m_shaper->shape(m_laidOutText);
     if (!line)
         return false;
@@ -223,6 +225,7 @@ void FigureLabel::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
         m_dirty = true;
         m_halfX = -1;
+        m_shaper.reset();
     }
     QLabel::changeEvent(event);
 }

@@ -57,6 +57,7 @@ private:
     void setSelection(int anchor, int cursor);
 
     std::unique_ptr<FigureShaper> m_shaper; // for the font last laid out in
+    int m_shaperDpi = 0;
     QTextLayout m_layout;                    // of the text laid out when m_layoutCurrent
     bool m_layoutCurrent = false;
     QList<QGlyphRun> m_runs; // the layout's glyphs, drawn without walking its lines again

@@ -32,7 +32,6 @@ public:
 
     // `font` as resolved for the device the text is drawn on.
     explicit FigureShaper(const QFont &font) : m_font(font) {}
-    const QFont &font() const { return m_font; }
 
     std::optional<Line> shape(const QString &text);
 
