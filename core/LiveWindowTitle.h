@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+struct xcb_connection_t;
+
 namespace core {
 
 // The title shown for a window whose title is a live readout, new several times a second.
@@ -35,7 +37,7 @@ private:
 
     QWidget *m_window;
     QString m_text;
-    bool m_onX;
+    xcb_connection_t *m_connection; // the program's X connection; none off X
     WId m_writtenTo = 0;  // the native window last written to: Qt writes its own title on a new one
     QString m_written;    // and what was written there
 };
